@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# Builds GLFW and raylib as static libraries into build/deps/prefix, from Debian's
+# signed source packages. Runs once: a finished prefix is left as it is.
+#
+# apt runs with a private configuration under build/deps/apt (its own sources list,
+# lists and cache), so the system's apt set-up is never changed. apt checks the
+# signed Release files and the .dsc checksums; dpkg-source checks the tarballs.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+deps=$root/build/deps
+prefix=$deps/prefix
+stamp=$prefix/built-from.txt
+
+# Pinned versions; if one has left the mirror, the suite's current one is used.
+glfw_pkg=glfw3 glfw_version=3.4-3 glfw_suite=trixie
+raylib_pkg=raylib raylib_version=6.0+ds-2 raylib_suite=sid
+
+[ -f "$stamp" ] && exit 0
+
+fail() { echo "error: $*" >&2; exit 1; }
+
+# The Debian mirror this machine already uses.
+. /etc/os-release
+mirror=$(apt-get indextargets --no-release-info --format '$(RELEASE) $(REPO_URI)' 'Created-By: Packages' |
+  awk -v codename="$VERSION_CODENAME" '$1 == codename { print $2; exit }')
+[ -n "$mirror" ] || fail "no Debian mirror for '$VERSION_CODENAME' in the apt sources; add one to /etc/apt/sources.list"
+
+apt_dir=$deps/apt
+mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$apt_dir/sources.list.d" "$deps/src"
+keyring=/usr/share/keyrings/debian-archive-keyring.gpg
+cat >"$apt_dir/sources.list" <<LIST
+deb-src [signed-by=$keyring] $mirror $glfw_suite main
+deb-src [signed-by=$keyring] $mirror $raylib_suite main
+LIST
+apt_opts=(
+  -o "Dir::Etc::sourcelist=$apt_dir/sources.list"
+  -o "Dir::Etc::sourceparts=$apt_dir/sources.list.d"
+  -o "Dir::State::Lists=$apt_dir/lists"
+  -o "Dir::Cache=$apt_dir/cache"
+  -o APT::Sandbox::User=root
+)
+
+echo "==> reading the source package lists of $glfw_suite and $raylib_suite"
+apt-get "${apt_opts[@]}" -q update >/dev/null || fail "apt-get update of the private source lists failed; check the network"
+
+# Prints pkg=version when the pinned version is there, else pkg/suite with a warning.
+pick() {
+  local pkg=$1 version=$2 suite=$3
+  if apt-cache "${apt_opts[@]}" showsrc "$pkg" | grep -x "Version: $version" >/dev/null; then
+    echo "$pkg=$version"
+  else
+    echo "warning: $pkg $version has left the mirror; using the current one in $suite" >&2
+    echo "$pkg/$suite"
+  fi
+}
+
+# Fetches and unpacks one source package; prints the unpacked folder.
+fetch() {
+  local want=$1 dsc dir
+  (cd "$deps/src" && apt-get "${apt_opts[@]}" -q --download-only source "$want" >/dev/null) ||
+    fail "could not fetch the source package $want"
+  dsc=$(ls -t "$deps/src/${want%%[=/]*}"_*.dsc | head -n 1)
+  dir=$deps/src/$(basename "$dsc" .dsc)
+  rm -rf "$dir"
+  # The .dsc was checked by apt against the signed index; the maintainer's own
+  # signature on it cannot be checked without debian-keyring, and needs not be.
+  dpkg-source -q -x "$dsc" "$dir" >"$deps/src/unpack.log" 2>&1 ||
+    fail "could not unpack $dsc; see $deps/src/unpack.log"
+  echo "$dir"
+}
+
+glfw_want=$(pick "$glfw_pkg" "$glfw_version" "$glfw_suite")
+raylib_want=$(pick "$raylib_pkg" "$raylib_version" "$raylib_suite")
+echo "==> fetching $glfw_want and $raylib_want"
+glfw_src=$(fetch "$glfw_want")
+raylib_src=$(fetch "$raylib_want")
+
+jobs=$(nproc)
+common=(-DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF -DCMAKE_POSITION_INDEPENDENT_CODE=ON
+  "-DCMAKE_INSTALL_PREFIX=$prefix" "-DCMAKE_PREFIX_PATH=$prefix")
+
+echo "==> building GLFW ($(basename "$glfw_src"), X11 only)"
+cmake -S "$glfw_src" -B "$deps/build/glfw" "${common[@]}" \
+  -DGLFW_BUILD_X11=ON -DGLFW_BUILD_WAYLAND=OFF \
+  -DGLFW_BUILD_EXAMPLES=OFF -DGLFW_BUILD_TESTS=OFF -DGLFW_BUILD_DOCS=OFF >/dev/null
+cmake --build "$deps/build/glfw" -j "$jobs" >/dev/null
+cmake --install "$deps/build/glfw" >/dev/null
+
+# Any SUPPORT_* option needs CUSTOMIZE_BUILD, and then raylib's CMake turns on every
+# flag its config.h defines, even those defined as 0 (off). So every flag is set here
+# from config.h itself: commented out or 0 is OFF, anything else ON; then ours.
+# Ours: no file is ever written, so no screenshot on F12 and no GIF recording.
+flags=()
+while read -r name value; do
+  case $name:$value in
+    SUPPORT_SCREEN_CAPTURE:* | SUPPORT_GIF_RECORDING:* | *:off | *:0) flags+=("-D$name=OFF") ;;
+    *) flags+=("-D$name=ON") ;;
+  esac
+done < <(sed -nE 's@^[[:space:]]*(//)?[[:space:]]*#define[[:space:]]+(SUPPORT_[A-Z0-9_]+)[[:space:]]+([^[:space:]]+).*@\2 \1\3@p' \
+  "$raylib_src/src/config.h" | sed -E 's@ //.*@ off@' | sort -u -k1,1)
+
+echo "==> building raylib ($(basename "$raylib_src"), against that GLFW)"
+cmake -S "$raylib_src" -B "$deps/build/raylib" "${common[@]}" \
+  -DPLATFORM=Desktop -DUSE_EXTERNAL_GLFW=ON -DGLFW_BUILD_WAYLAND=OFF -DWITH_PIC=ON \
+  -DBUILD_EXAMPLES=OFF -DCUSTOMIZE_BUILD=ON "${flags[@]}" >"$deps/build/raylib-configure.log" ||
+  fail "configuring raylib failed; see $deps/build/raylib-configure.log"
+cmake --build "$deps/build/raylib" -j "$jobs" >/dev/null
+cmake --install "$deps/build/raylib" >/dev/null
+
+{
+  echo "$(basename "$glfw_src") $(basename "$raylib_src")"
+  printf '%s\n' "${flags[@]}"
+} >"$stamp"
+echo "==> raylib and GLFW installed in $prefix"

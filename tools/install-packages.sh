@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the project needs, and only those still missing.
+#   tools/install-packages.sh          what building and running the program needs
+#   tools/install-packages.sh --test   that, plus what the tests need
+set -euo pipefail
+
+packages=(
+  g++ cmake make                      # compiler and build
+  dpkg-dev                            # dpkg-source, to unpack the library sources
+  libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxi-dev libxext-dev  # GLFW's X11 back end
+  libgl-dev                           # OpenGL headers for raylib
+  libgl1-mesa-dri                     # Mesa's OpenGL drivers, software rendering included
+)
+if [ "${1:-}" = --test ]; then
+  packages+=(libgtest-dev libgmock-dev)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  [ "$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null)" = installed ] || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then
+  as_root=()
+elif command -v sudo >/dev/null; then
+  as_root=(sudo)
+else
+  echo "error: missing Debian packages; as root run: apt-get update && apt-get install ${missing[*]}" >&2
+  exit 1
+fi
+
+echo "==> installing Debian packages: ${missing[*]}"
+"${as_root[@]}" apt-get update -q >/dev/null ||
+  { echo "error: apt-get update failed; check the network and /etc/apt/sources.list" >&2; exit 1; }
+DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null ||
+  { echo "error: apt-get install failed for: ${missing[*]}" >&2; exit 1; }
