@@ -1,6 +1,7 @@
 // Hello, raylib: one window with a red square that W, A, S and D move.
 #include "raylib.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -47,12 +48,10 @@ int main()
     while (!rl::window_should_close()) {
         rl::begin_drawing();
         rl::clear_background(background);
-        for (const Move& move : moves) {
-            if (rl::is_key_down(move.key)) {
-                x += move.dx;
-                y += move.dy;
-                break;
-            }
+        const auto held = std::ranges::find_if(moves, [](const Move& move) { return rl::is_key_down(move.key); });
+        if (held != moves.end()) {
+            x += held->dx;
+            y += held->dy;
         }
         // Past the top or left edge the wrapped position reads as a negative coordinate.
         rl::draw_rect(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), square_size, square_size,

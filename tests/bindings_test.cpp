@@ -59,8 +59,8 @@ TEST(Bindings, LibraryAnswersAreReturned)
     rl::end_drawing();
     EXPECT_TRUE(rl::window_should_close());
     rl::set_target_fps(60);
-    EXPECT_THAT(fake::calls(), ElementsAre("IsWindowReady -> 0", "WindowShouldClose -> 0", "BeginDrawing",
-                                           "EndDrawing", "WindowShouldClose -> 1", "SetTargetFPS 60"));
+    EXPECT_THAT(fake::calls(), ElementsAre("IsWindowReady -> 0", "WindowShouldClose -> 0", "BeginDrawing", "EndDrawing",
+                                           "WindowShouldClose -> 1", "SetTargetFPS 60"));
 }
 
 }  // namespace

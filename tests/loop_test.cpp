@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -10,14 +11,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <spawn.h>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -52,6 +51,7 @@ Outcome run_program(const std::string& frames, bool window_ready = true)
         env_strings.emplace_back(*e);
     }
     std::vector<char*> env;
+    env.reserve(env_strings.size() + 1);
     for (std::string& s : env_strings) {
         env.push_back(s.data());
     }
@@ -63,9 +63,9 @@ Outcome run_program(const std::string& frames, bool window_ready = true)
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, (dir / "out").c_str(), O_WRONLY | O_CREAT, 0600);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (dir / "err").c_str(), O_WRONLY | O_CREAT, 0600);
     std::string program = HELLO_FAKE_PROGRAM;
-    char* argv[] = {program.data(), nullptr};
+    std::array<char*, 2> argv{program.data(), nullptr};
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, env.data());
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);
 
     Outcome run;
@@ -118,10 +118,10 @@ TEST(Loop, StartsUpThenRunsEachFrameInOrderUntilTheCloseRequest)
     const Outcome run = run_program("- -");
     std::vector<std::string> expected = start_up;
     for (int frame = 0; frame < 2; ++frame) {
-        expected.insert(expected.end(), {"WindowShouldClose -> 0", "BeginDrawing", "ClearBackground 0 0 0 0",
-                                         "IsKeyDown 87 -> 0", "IsKeyDown 83 -> 0", "IsKeyDown 65 -> 0",
-                                         "IsKeyDown 68 -> 0", "DrawRectangle 400 300 100 100 255 0 0 255",
-                                         "EndDrawing"});
+        expected.insert(expected.end(),
+                        {"WindowShouldClose -> 0", "BeginDrawing", "ClearBackground 0 0 0 0", "IsKeyDown 87 -> 0",
+                         "IsKeyDown 83 -> 0", "IsKeyDown 65 -> 0", "IsKeyDown 68 -> 0",
+                         "DrawRectangle 400 300 100 100 255 0 0 255", "EndDrawing"});
     }
     expected.emplace_back("WindowShouldClose -> 1");
     EXPECT_THAT(run.calls, ElementsAreArray(expected));
@@ -158,12 +158,22 @@ struct KeyCase {
 
 // Every combination of W, S, A and D: the first held in that order acts alone,
 // and the keys after it are not asked about.
-const KeyCase key_cases[] = {
-    {"-", {87, 83, 65, 68}, 400, 300}, {"D", {87, 83, 65, 68}, 410, 300}, {"A", {87, 83, 65}, 390, 300},
-    {"AD", {87, 83, 65}, 390, 300},    {"S", {87, 83}, 400, 310},         {"SD", {87, 83}, 400, 310},
-    {"SA", {87, 83}, 400, 310},        {"SAD", {87, 83}, 400, 310},       {"W", {87}, 400, 290},
-    {"WD", {87}, 400, 290},            {"WA", {87}, 400, 290},            {"WAD", {87}, 400, 290},
-    {"WS", {87}, 400, 290},            {"WSD", {87}, 400, 290},           {"WSA", {87}, 400, 290},
+const std::vector<KeyCase> key_cases = {
+    {"-", {87, 83, 65, 68}, 400, 300},
+    {"D", {87, 83, 65, 68}, 410, 300},
+    {"A", {87, 83, 65}, 390, 300},
+    {"AD", {87, 83, 65}, 390, 300},
+    {"S", {87, 83}, 400, 310},
+    {"SD", {87, 83}, 400, 310},
+    {"SA", {87, 83}, 400, 310},
+    {"SAD", {87, 83}, 400, 310},
+    {"W", {87}, 400, 290},
+    {"WD", {87}, 400, 290},
+    {"WA", {87}, 400, 290},
+    {"WAD", {87}, 400, 290},
+    {"WS", {87}, 400, 290},
+    {"WSD", {87}, 400, 290},
+    {"WSA", {87}, 400, 290},
     {"WSAD", {87}, 400, 290},
 };
 
@@ -188,8 +198,9 @@ TEST_P(KeyCombination, FirstHeldKeyInOrderMovesTheSquareTenPixels)
     EXPECT_EQ(run.exit_status, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllSixteen, KeyCombination, testing::ValuesIn(key_cases),
-                         [](const auto& info) { return std::string{info.param.held} == "-" ? "none" : info.param.held; });
+INSTANTIATE_TEST_SUITE_P(AllSixteen, KeyCombination, testing::ValuesIn(key_cases), [](const auto& info) {
+    return std::string{info.param.held} == "-" ? "none" : info.param.held;
+});
 
 struct Sequence {
     const char* name;
@@ -199,7 +210,7 @@ struct Sequence {
 
 // Positions wrap as unsigned values and are drawn as signed ones, so the square
 // moves past the top or left edge to negative coordinates and comes back.
-const Sequence sequences[] = {
+const std::vector<Sequence> sequences = {
     {"no key", frames({{"-", 3}}), {400, 300}},
     {"5 D", frames({{"D", 5}}), {450, 300}},
     {"40 D: wholly past the right edge", frames({{"D", 40}}), {800, 300}},

@@ -16,7 +16,10 @@ stamp=$prefix/built-from.txt
 glfw_pkg=glfw3 glfw_version=3.4-3 glfw_suite=trixie
 raylib_pkg=raylib raylib_version=6.0+ds-2 raylib_suite=sid
 
-[ -f "$stamp" ] && exit 0
+# The stamp names this script's own checksum: a changed pin or option rebuilds.
+recipe=$(sha256sum "$0" | cut -c1-16)
+[ "$(head -n 1 "$stamp" 2>/dev/null)" = "recipe $recipe" ] && exit 0
+rm -rf "$prefix" "$deps/build"
 
 fail() { echo "error: $*" >&2; exit 1; }
 
@@ -109,6 +112,7 @@ cmake --build "$deps/build/raylib" -j "$jobs" >/dev/null
 cmake --install "$deps/build/raylib" >/dev/null
 
 {
+  echo "recipe $recipe"
   echo "$(basename "$glfw_src") $(basename "$raylib_src")"
   printf '%s\n' "${flags[@]}"
 } >"$stamp"
