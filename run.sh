@@ -7,11 +7,11 @@ tools/install-packages.sh
 [ -n "${CMAKE_PREFIX_PATH:-}" ] || tools/build-raylib.sh
 echo "==> building hello-raylib"
 cmake --preset default >/dev/null
-cmake --build --preset default -j "$(nproc)" --target hello-raylib >/dev/null
+cmake --build --preset default -j "$(nproc)" --target hello-raylib headless-run >/dev/null
 
 if [ -z "${DISPLAY:-}" ]; then
-  echo "error: no display to open the window on (DISPLAY is not set); run this in a desktop session" >&2
-  exit 1
+  echo "==> no display (DISPLAY is not set): running the program on a private virtual X server instead"
+  exec build/tools/harness/headless-run build/hello-raylib build
 fi
 echo "==> running build/hello-raylib (W, A, S, D move the square; Escape or closing the window ends it)"
 exec build/hello-raylib

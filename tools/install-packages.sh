@@ -10,6 +10,7 @@ packages=(
   libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxi-dev libxext-dev  # GLFW's X11 back end
   libgl-dev                           # OpenGL headers for raylib
   libgl1-mesa-dri                     # Mesa's OpenGL drivers, software rendering included
+  xvfb libxtst-dev libpng-dev         # the virtual X server, key events and screenshots
 )
 if [ "${1:-}" = --test ]; then
   packages+=(libgtest-dev libgmock-dev)

@@ -1,0 +1,325 @@
+// The real program, with the real library, on a real X server: what a user sees and does.
+#include "harness.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+#include <algorithm>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using harness::Clock;
+using harness::Image;
+using harness::Square;
+
+// Generous limits: the tests must pass on a loaded two-core machine.
+constexpr auto start_limit = 30s;
+constexpr auto frame_limit = 10s;
+
+std::string describe(const Square& s)
+{
+    std::string text = s.visible ? "square at (" + std::to_string(s.x) + ", " + std::to_string(s.y) + ")" : "no square";
+    return s.fault.empty() ? text : text + "; " + s.fault;
+}
+
+bool on_grid(const Square& s) { return (s.x - 400) % 10 == 0 && (s.y - 300) % 10 == 0; }
+bool wholly_inside(const Square& s) { return s.visible && s.x >= 0 && s.y >= 0 && s.x <= 700 && s.y <= 500; }
+bool partly_outside(const Square& s) { return s.visible && !wholly_inside(s); }
+
+// The program running on an Xvfb of its own, its window found and showing its first frame.
+class OnDisplay : public testing::Test {
+  protected:
+    void SetUp() override
+    {
+        display_ = std::make_unique<harness::VirtualDisplay>();
+        program_ =
+            std::make_unique<harness::Program>(HELLO_PROGRAM, std::vector<std::string>{"DISPLAY=" + display_->name()});
+        auto found = harness::wait_for_window(display_->connection(), "Hello, raylib", start_limit);
+        ASSERT_TRUE(found) << "no viewable window titled \"Hello, raylib\" in time; standard error: "
+                           << program_->err();
+        window_ = std::make_unique<harness::ClientWindow>(*found);
+        window_->focus();
+        start_ = wait_for([](const Square& s) { return s.visible; }, start_limit);
+        ASSERT_TRUE(start_.visible) << "the square never showed: " << describe(start_);
+    }
+
+    void TearDown() override
+    {
+        if (!HasFailure() || last_frame_.empty()) {
+            return;
+        }
+        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string{test->test_suite_name()} + "." + test->name() + ".png";
+        std::replace(name.begin(), name.end(), '/', '_');
+        const fs::path path = fs::path{HELLO_E2E_FRAMES} / name;
+        if (harness::save_png(last_frame_, path)) {
+            std::cerr << "the last frame seen is in " << path.string() << "\n";
+        }
+    }
+
+    // Reads frames until one satisfies `done` or the time is up; returns the last seen.
+    template <class Done> Square wait_for(Done done, Clock::duration limit = frame_limit)
+    {
+        const auto deadline = Clock::now() + limit;
+        Square seen;
+        do {
+            last_frame_ = window_->grab();
+            seen = harness::find_square(last_frame_);
+            if (done(seen)) {
+                break;
+            }
+            std::this_thread::sleep_for(2ms);
+        } while (Clock::now() < deadline);
+        return seen;
+    }
+
+    Square look()
+    {
+        return wait_for([](const Square&) { return true; });
+    }
+
+    // Reads frames until two in a row, a few frames apart, show the square at one place.
+    Square settle()
+    {
+        Square before = look();
+        for (int tries = 0; tries < 100; ++tries) {
+            std::this_thread::sleep_for(60ms);
+            Square now = look();
+            if (now.visible == before.visible && now.x == before.x && now.y == before.y) {
+                return now;
+            }
+            before = now;
+        }
+        ADD_FAILURE() << "the square never came to rest: " << describe(before);
+        return before;
+    }
+
+    // Holds the keys until a frame satisfies `done`, then lets the square come to rest.
+    // Pressed in the order given and released in reverse, in one go each.
+    template <class Done> Square hold_until(std::vector<unsigned long> keys, Done done)
+    {
+        for (const unsigned long key : keys) {
+            window_->key(key, true);
+        }
+        const Square reached = wait_for(done);
+        std::reverse(keys.begin(), keys.end());
+        for (const unsigned long key : keys) {
+            window_->key(key, false);
+        }
+        EXPECT_TRUE(done(reached)) << "not reached while the keys were held: " << describe(reached);
+        return settle();
+    }
+
+    Square hold_until_moved(std::vector<unsigned long> keys)
+    {
+        const Square from = settle();
+        return hold_until(std::move(keys),
+                          [&](const Square& s) { return s.visible != from.visible || s.x != from.x || s.y != from.y; });
+    }
+
+    std::unique_ptr<harness::VirtualDisplay> display_;
+    std::unique_ptr<harness::Program> program_;
+    std::unique_ptr<harness::ClientWindow> window_;
+    Image last_frame_;
+    Square start_;
+};
+
+TEST_F(OnDisplay, WindowIsTitledAndSized)
+{
+    EXPECT_EQ(window_->net_wm_name(), "Hello, raylib");
+    EXPECT_EQ(window_->wm_name(), "Hello, raylib");
+    EXPECT_EQ(window_->size(), std::make_pair(800, 600));
+}
+
+TEST_F(OnDisplay, FirstFramesShowExactlyTheSquareAtTheCentreOnBlack)
+{
+    for (int frame = 0; frame < 3; ++frame) {
+        last_frame_ = window_->grab();
+        ASSERT_EQ(last_frame_.width, 800);
+        ASSERT_EQ(last_frame_.height, 600);
+        long wrong = 0;
+        std::string first_wrong;
+        for (int y = 0; y < 600; ++y) {
+            for (int x = 0; x < 800; ++x) {
+                const bool inside = x >= 400 && x <= 499 && y >= 300 && y <= 399;
+                const harness::Rgb got = last_frame_.at(x, y);
+                if (got != (inside ? harness::red : harness::black) && wrong++ == 0) {
+                    std::ostringstream where;
+                    where << "(" << x << ", " << y << ") is " << int{got.r} << "," << int{got.g} << "," << int{got.b};
+                    first_wrong = where.str();
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "pixels differ from the square at (400, 300) on black; the first: " << first_wrong;
+        std::this_thread::sleep_for(20ms);
+    }
+}
+
+struct Movement {
+    const char* name;
+    std::vector<unsigned long> keys;  // held together
+    int dx;                           // the expected direction
+    int dy;
+};
+
+void PrintTo(const Movement& m, std::ostream* os) { *os << m.name; }
+
+class Moving : public OnDisplay, public testing::WithParamInterface<Movement> {};
+
+TEST_P(Moving, SquareMovesByStepsInOneDirectionOnly)
+{
+    const Movement& m = GetParam();
+    const Square after = hold_until_moved(m.keys);
+    EXPECT_EQ(after.fault, "");
+    EXPECT_TRUE(after.visible);
+    EXPECT_TRUE(on_grid(after)) << describe(after);
+    const int dx = after.x - start_.x;
+    const int dy = after.y - start_.y;
+    const std::string moved = "moved by (" + std::to_string(dx) + ", " + std::to_string(dy) + ")";
+    EXPECT_EQ(dx == 0, m.dx == 0) << moved;
+    EXPECT_EQ(dy == 0, m.dy == 0) << moved;
+    EXPECT_GE(dx * m.dx + dy * m.dy, 10) << moved;
+}
+
+// One key at a time, then pairs: only the first of W, S, A, D that is held acts.
+INSTANTIATE_TEST_SUITE_P(Keys, Moving,
+                         testing::Values(Movement{"D_right", {XK_d}, 1, 0}, Movement{"A_left", {XK_a}, -1, 0},
+                                         Movement{"S_down", {XK_s}, 0, 1}, Movement{"W_up", {XK_w}, 0, -1},
+                                         Movement{"W_and_D_up", {XK_w, XK_d}, 0, -1},
+                                         Movement{"S_and_A_down", {XK_s, XK_a}, 0, 1},
+                                         Movement{"A_and_D_left", {XK_a, XK_d}, -1, 0},
+                                         Movement{"W_and_S_up", {XK_w, XK_s}, 0, -1}),
+                         [](const auto& info) { return std::string{info.param.name}; });
+
+struct Edge {
+    const char* name;
+    unsigned long toward;
+    unsigned long back;
+};
+
+void PrintTo(const Edge& e, std::ostream* os) { *os << e.name; }
+
+class PastEdge : public OnDisplay, public testing::WithParamInterface<Edge> {};
+
+// Out through the edge, wholly out of sight (below zero at the top and left), and back.
+TEST_P(PastEdge, ShowsTheClippedPartThenNothingThenComesBack)
+{
+    const Edge& e = GetParam();
+    const Square partly = hold_until({e.toward}, partly_outside);
+    EXPECT_TRUE(partly_outside(partly)) << describe(partly);
+    EXPECT_EQ(partly.fault, "");
+    EXPECT_TRUE(on_grid(partly)) << describe(partly);
+
+    const Square gone = hold_until({e.toward}, [](const Square& s) { return !s.visible; });
+    EXPECT_FALSE(gone.visible) << describe(gone);
+    EXPECT_EQ(gone.fault, "");
+
+    const Square back = hold_until({e.back}, wholly_inside);
+    EXPECT_TRUE(wholly_inside(back)) << describe(back);
+    EXPECT_EQ(back.fault, "");
+    EXPECT_TRUE(on_grid(back)) << describe(back);
+}
+
+INSTANTIATE_TEST_SUITE_P(Edges, PastEdge,
+                         testing::Values(Edge{"top", XK_w, XK_s}, Edge{"left", XK_a, XK_d}, Edge{"bottom", XK_s, XK_w},
+                                         Edge{"right", XK_d, XK_a}),
+                         [](const auto& info) { return std::string{info.param.name}; });
+
+// 10 pixels a frame at 60 frames a second: about 600 pixels in a second.
+TEST_F(OnDisplay, HoldingAKeyForASecondMovesTheSquareAbout600Pixels)
+{
+    // From the left edge, so a second's travel to the right stays in the window.
+    const Square from = hold_until({XK_a}, [](const Square& s) { return s.visible && s.x <= 0; });
+    ASSERT_TRUE(from.visible) << describe(from);
+    window_->key(XK_d, true);
+    const auto pressed = Clock::now();
+    std::this_thread::sleep_until(pressed + 1s);
+    window_->key(XK_d, false);
+    const auto released = Clock::now();
+    const Square to = settle();
+    ASSERT_TRUE(to.visible) << describe(to);
+    EXPECT_EQ(to.fault, "");
+    EXPECT_EQ(to.y, from.y);
+    const double seconds = std::chrono::duration<double>(released - pressed).count();
+    const double expected = 600.0 * seconds;
+    EXPECT_NEAR(to.x - from.x, expected, expected * 0.1)
+        << "held D for " << seconds << " s: " << (to.x - from.x) / 10 << " frames of 10 pixels";
+}
+
+TEST_F(OnDisplay, EscapeEndsTheProgramWithinASecondWithStatusZero)
+{
+    window_->tap(XK_Escape);
+    const auto ending = program_->wait(1s);
+    ASSERT_TRUE(ending) << "still running a second after Escape";
+    EXPECT_TRUE(ending->exited) << "killed by signal " << ending->signal;
+    EXPECT_EQ(ending->status, 0);
+}
+
+TEST_F(OnDisplay, CloseControlEndsTheProgramWithStatusZero)
+{
+    window_->request_close();
+    const auto ending = program_->wait(5s);
+    ASSERT_TRUE(ending) << "still running after the window manager's close request";
+    EXPECT_TRUE(ending->exited) << "killed by signal " << ending->signal;
+    EXPECT_EQ(ending->status, 0);
+}
+
+TEST_F(OnDisplay, OutputIsOnlyTheLibrarysLogAndNoFileIsWritten)
+{
+    window_->tap(XK_F12);  // the library's screenshot key, off in our build of it
+    // Keys are handled in order: once this move shows, F12 has been seen.
+    hold_until_moved({XK_d});
+    window_->tap(XK_Escape);
+    const auto ending = program_->wait(5s);
+    ASSERT_TRUE(ending);
+    EXPECT_EQ(ending->status, 0);
+
+    const std::regex log_line{"(TRACE|DEBUG|INFO|WARNING|ERROR|FATAL): .*"};
+    std::istringstream out{program_->out()};
+    int lines = 0;
+    for (std::string line; std::getline(out, line); ++lines) {
+        EXPECT_TRUE(std::regex_match(line, log_line)) << "not a log line of the library: " << line;
+    }
+    EXPECT_GT(lines, 0) << "the library logs at INFO by default";
+    EXPECT_EQ(program_->err(), "");
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator{program_->work_dir()}) {
+        files.push_back(entry.path().filename().string());
+    }
+    EXPECT_THAT(files, testing::IsEmpty());
+}
+
+// A display number no X server answers on.
+std::string unused_display()
+{
+    for (int n = 500;; ++n) {
+        if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) &&
+            !fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) {
+            return ":" + std::to_string(n);
+        }
+    }
+}
+
+TEST(WithoutDisplay, ProgramSaysSoInOneLineAndExitsWithStatusOne)
+{
+    for (const std::string& setting : {std::string{"DISPLAY"}, "DISPLAY=" + unused_display()}) {
+        SCOPED_TRACE(setting.find('=') == std::string::npos ? "DISPLAY unset" : setting);
+        harness::Program program{HELLO_PROGRAM, {setting}};
+        const auto ending = program.wait(10s);
+        ASSERT_TRUE(ending) << "still running without a display";
+        EXPECT_TRUE(ending->exited) << "killed by signal " << ending->signal;
+        EXPECT_EQ(ending->status, 1);
+        EXPECT_THAT(program.err(), testing::MatchesRegex("hello-raylib: [^\n]*display[^\n]*\n"));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,463 @@
+// The end-to-end harness; see harness.hpp.
+#include "harness.hpp"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <png.h>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace harness {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// An X error (a window that went away, a grab of an unmapped window) must not end the
+// test process, as Xlib's default handler would.
+int ignore_x_error(Display* /*display*/, XErrorEvent* /*error*/) { return 0; }
+
+std::string read_whole(const fs::path& path)
+{
+    std::ifstream in{path, std::ios::binary};
+    return {std::istreambuf_iterator<char>{in}, {}};
+}
+
+// Waits for a child, up to `timeout`; nothing when it still runs.
+std::optional<Ending> wait_child(pid_t pid, Clock::duration timeout)
+{
+    const auto deadline = Clock::now() + timeout;
+    for (;;) {
+        int status = 0;
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) {
+            if (WIFEXITED(status)) {
+                return Ending{.exited = true, .status = WEXITSTATUS(status)};
+            }
+            return Ending{.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0};
+        }
+        if (done < 0 && errno != EINTR) {
+            return Ending{};
+        }
+        if (Clock::now() >= deadline) {
+            return std::nullopt;
+        }
+        std::this_thread::sleep_for(2ms);
+    }
+}
+
+void end_child(pid_t pid)
+{
+    if (pid <= 0) {
+        return;
+    }
+    kill(pid, SIGTERM);
+    if (!wait_child(pid, 5s)) {
+        kill(pid, SIGKILL);
+        wait_child(pid, 5s);
+    }
+}
+
+Atom atom(Display* display, const char* name) { return XInternAtom(display, name, False); }
+
+std::string text_property(Display* display, ::Window window, Atom property, Atom type)
+{
+    Atom actual = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    std::string text;
+    if (XGetWindowProperty(display, window, property, 0, 1024, False, type, &actual, &format, &count, &after, &data) ==
+            Success &&
+        data != nullptr) {
+        if (actual == type && format == 8) {
+            text.assign(reinterpret_cast<const char*>(data), count);
+        }
+        XFree(data);
+    }
+    return text;
+}
+
+std::optional<::Window> find_titled(Display* display, ::Window parent, std::string_view title)
+{
+    ::Window root = 0;
+    ::Window up = 0;
+    ::Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, parent, &root, &up, &children, &count) == 0) {
+        return std::nullopt;
+    }
+    std::optional<::Window> found;
+    for (unsigned int i = 0; i < count && !found; ++i) {
+        const ClientWindow candidate{display, children[i]};
+        XWindowAttributes attributes{};
+        if ((candidate.net_wm_name() == title || candidate.wm_name() == title) &&
+            XGetWindowAttributes(display, children[i], &attributes) != 0 && attributes.map_state == IsViewable) {
+            found = children[i];
+        } else {
+            found = find_titled(display, children[i], title);
+        }
+    }
+    if (children != nullptr) {
+        XFree(children);
+    }
+    return found;
+}
+
+// The shift that brings a colour mask's channel down to its low 8 bits.
+int channel_shift(unsigned long mask)
+{
+    int shift = 0;
+    while (mask > 0xff) {
+        mask >>= 1U;
+        ++shift;
+    }
+    return shift;
+}
+
+}  // namespace
+
+bool save_png(const Image& image, const fs::path& path)
+{
+    if (image.empty()) {
+        return false;
+    }
+    std::error_code ignored;
+    fs::create_directories(path.parent_path(), ignored);
+    const std::unique_ptr<std::FILE, decltype(&std::fclose)> file{std::fopen(path.c_str(), "wb"), &std::fclose};
+    if (!file) {
+        return false;
+    }
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png == nullptr ? nullptr : png_create_info_struct(png);
+    if (info == nullptr || setjmp(png_jmpbuf(png)) != 0) {  // NOLINT(cert-err52-cpp): libpng reports errors so
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, file.get());
+    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < image.height; ++y) {
+        // Rgb is three packed bytes, as libpng reads a row.
+        static_assert(sizeof(Rgb) == 3);
+        png_write_row(png, reinterpret_cast<png_const_bytep>(&image.pixels[image.index(0, y)]));
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+Square find_square(const Image& frame, int size)
+{
+    Square square;
+    int left = frame.width;
+    int top = frame.height;
+    int right = -1;
+    int bottom = -1;
+    long reds = 0;
+    long others = 0;
+    for (int y = 0; y < frame.height; ++y) {
+        for (int x = 0; x < frame.width; ++x) {
+            const Rgb pixel = frame.at(x, y);
+            if (pixel == red) {
+                ++reds;
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            } else if (pixel != black) {
+                ++others;
+            }
+        }
+    }
+    if (others > 0) {
+        square.fault = std::to_string(others) + " pixels are neither red nor black";
+    }
+    if (reds == 0) {
+        return square;
+    }
+    square.visible = true;
+    const int width = right - left + 1;
+    const int height = bottom - top + 1;
+    // A square cut by the left or top edge shows only its right or bottom part.
+    square.x = left == 0 && width < size ? right + 1 - size : left;
+    square.y = top == 0 && height < size ? bottom + 1 - size : top;
+    const int want_left = std::max(square.x, 0);
+    const int want_top = std::max(square.y, 0);
+    const int want_right = std::min(square.x + size, frame.width) - 1;
+    const int want_bottom = std::min(square.y + size, frame.height) - 1;
+    if (left != want_left || top != want_top || right != want_right || bottom != want_bottom ||
+        reds != static_cast<long>(width) * height) {
+        square.fault += (square.fault.empty() ? "" : "; ") + std::string{"the red area spans x "} +
+                        std::to_string(left) + ".." + std::to_string(right) + ", y " + std::to_string(top) + ".." +
+                        std::to_string(bottom) + " with " + std::to_string(reds) + " red pixels, not a " +
+                        std::to_string(size) + "x" + std::to_string(size) + " square cut only by the window";
+    }
+    return square;
+}
+
+VirtualDisplay::VirtualDisplay(int width, int height)
+{
+    std::array<int, 2> ready{};
+    if (pipe2(ready.data(), O_CLOEXEC) != 0) {
+        throw std::runtime_error{"cannot make a pipe for Xvfb"};
+    }
+    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    const std::string fd = std::to_string(ready[1]);
+    server_ = fork();
+    if (server_ == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        fcntl(ready[1], F_SETFD, 0);
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, STDIN_FILENO);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-noreset",
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(ready[1]);
+    std::string number;
+    pollfd wait_for{.fd = ready[0], .events = POLLIN, .revents = 0};
+    const auto deadline = Clock::now() + 20s;
+    while (number.find('\n') == std::string::npos && Clock::now() < deadline) {
+        if (poll(&wait_for, 1, 100) > 0) {
+            std::array<char, 16> buffer{};
+            const ssize_t got = read(ready[0], buffer.data(), buffer.size());
+            if (got <= 0) {
+                break;
+            }
+            number.append(buffer.data(), static_cast<std::size_t>(got));
+        }
+    }
+    close(ready[0]);
+    if (number.find('\n') == std::string::npos) {
+        end_child(server_);
+        throw std::runtime_error{"Xvfb did not start (is the xvfb package installed?)"};
+    }
+    name_ = ":" + number.substr(0, number.find('\n'));
+    XSetErrorHandler(ignore_x_error);
+    display_ = XOpenDisplay(name_.c_str());
+    if (display_ == nullptr) {
+        end_child(server_);
+        throw std::runtime_error{"cannot connect to Xvfb on " + name_};
+    }
+    int event_base = 0;
+    int error_base = 0;
+    int major = 0;
+    int minor = 0;
+    if (XTestQueryExtension(display_, &event_base, &error_base, &major, &minor) == 0) {
+        XCloseDisplay(display_);
+        end_child(server_);
+        throw std::runtime_error{"Xvfb on " + name_ + " has no XTest extension"};
+    }
+}
+
+VirtualDisplay::~VirtualDisplay() { kill_server(); }
+
+void VirtualDisplay::kill_server()
+{
+    // Our own connection goes first: Xlib ends the process when a connection breaks.
+    if (display_ != nullptr) {
+        XCloseDisplay(display_);
+        display_ = nullptr;
+    }
+    end_child(server_);
+    server_ = -1;
+}
+
+std::string ClientWindow::net_wm_name() const
+{
+    return text_property(display_, window_, atom(display_, "_NET_WM_NAME"), atom(display_, "UTF8_STRING"));
+}
+
+std::string ClientWindow::wm_name() const { return text_property(display_, window_, XA_WM_NAME, XA_STRING); }
+
+std::pair<int, int> ClientWindow::size() const
+{
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display_, window_, &attributes) == 0) {
+        return {0, 0};
+    }
+    return {attributes.width, attributes.height};
+}
+
+Image ClientWindow::grab() const
+{
+    const auto [width, height] = size();
+    Image image;
+    if (width <= 0 || height <= 0) {
+        return image;
+    }
+    XImage* x_image = XGetImage(display_, window_, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                                AllPlanes, ZPixmap);
+    if (x_image == nullptr) {
+        return image;
+    }
+    image.width = width;
+    image.height = height;
+    image.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    const int red_shift = channel_shift(x_image->red_mask);
+    const int green_shift = channel_shift(x_image->green_mask);
+    const int blue_shift = channel_shift(x_image->blue_mask);
+    const bool direct = x_image->bits_per_pixel == 32 && x_image->byte_order == LSBFirst;
+    for (int y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(x_image->data + static_cast<std::ptrdiff_t>(y) *
+                                                                                     x_image->bytes_per_line);
+        for (int x = 0; x < width; ++x) {
+            const unsigned long pixel = direct ? row[x] : XGetPixel(x_image, x, y);
+            image.pixels[image.index(x, y)] = {static_cast<std::uint8_t>((pixel & x_image->red_mask) >> red_shift),
+                                               static_cast<std::uint8_t>((pixel & x_image->green_mask) >> green_shift),
+                                               static_cast<std::uint8_t>((pixel & x_image->blue_mask) >> blue_shift)};
+        }
+    }
+    XDestroyImage(x_image);
+    return image;
+}
+
+void ClientWindow::focus() const
+{
+    const auto [width, height] = size();
+    XSetInputFocus(display_, window_, RevertToPointerRoot, CurrentTime);
+    XWarpPointer(display_, None, window_, 0, 0, 0, 0, width / 2, height / 2);
+    XSync(display_, False);
+}
+
+void ClientWindow::key(unsigned long keysym, bool down) const { press({keysym}, down); }
+
+void ClientWindow::tap(unsigned long keysym) const
+{
+    key(keysym, true);
+    key(keysym, false);
+}
+
+void ClientWindow::press(std::initializer_list<unsigned long> keysyms, bool down) const
+{
+    for (const unsigned long keysym : keysyms) {
+        XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, keysym), down ? True : False, CurrentTime);
+    }
+    XSync(display_, False);
+}
+
+void ClientWindow::request_close() const
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window_;
+    event.xclient.message_type = atom(display_, "WM_PROTOCOLS");
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(atom(display_, "WM_DELETE_WINDOW"));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, window_, False, NoEventMask, &event);
+    XSync(display_, False);
+}
+
+std::optional<ClientWindow> wait_for_window(Display* display, std::string_view title, Clock::duration timeout)
+{
+    const auto deadline = Clock::now() + timeout;
+    do {
+        if (const auto found = find_titled(display, DefaultRootWindow(display), title)) {
+            return ClientWindow{display, *found};
+        }
+        std::this_thread::sleep_for(10ms);
+    } while (Clock::now() < deadline);
+    return std::nullopt;
+}
+
+Program::Program(const fs::path& executable, const std::vector<std::string>& environment)
+{
+    std::string pattern = (fs::temp_directory_path() / "hello-raylib-run-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error{"cannot make a temporary directory"};
+    }
+    dir_ = pattern;
+    work_dir_ = dir_ / "work";
+    fs::create_directory(work_dir_);
+
+    // The environment is built before fork(): the child only calls what is safe there.
+    std::vector<std::string> strings;
+    for (char** e = environ; *e != nullptr; ++e) {
+        if (std::strncmp(*e, "DISPLAY=", 8) != 0) {
+            strings.emplace_back(*e);
+        }
+    }
+    for (const std::string& entry : environment) {
+        const std::string name = entry.substr(0, entry.find('='));
+        std::erase_if(strings, [&](const std::string& s) { return s.starts_with(name + "="); });
+        if (entry.find('=') != std::string::npos) {
+            strings.push_back(entry);
+        }
+    }
+    std::vector<char*> env;
+    env.reserve(strings.size() + 1);
+    for (std::string& s : strings) {
+        env.push_back(s.data());
+    }
+    env.push_back(nullptr);
+    // Absolute: the child runs in its own working directory.
+    std::string path = fs::absolute(executable).string();
+    std::array<char*, 2> argv{path.data(), nullptr};
+    const std::string out = (dir_ / "out").string();
+    const std::string err = (dir_ / "err").string();
+
+    pid_ = fork();
+    if (pid_ == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        const int null = open("/dev/null", O_RDONLY);
+        const int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (null < 0 || out_fd < 0 || err_fd < 0 || chdir(work_dir_.c_str()) != 0) {
+            _exit(126);
+        }
+        dup2(null, STDIN_FILENO);
+        dup2(out_fd, STDOUT_FILENO);
+        dup2(err_fd, STDERR_FILENO);
+        execve(path.c_str(), argv.data(), env.data());
+        _exit(127);
+    }
+    if (pid_ < 0) {
+        throw std::runtime_error{"cannot start " + path};
+    }
+}
+
+Program::~Program()
+{
+    if (!ending_) {
+        end_child(pid_);
+    }
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+}
+
+std::optional<Ending> Program::wait(Clock::duration timeout)
+{
+    if (!ending_) {
+        ending_ = wait_child(pid_, timeout);
+    }
+    return ending_;
+}
+
+std::string Program::out() const { return read_whole(dir_ / "out"); }
+
+std::string Program::err() const { return read_whole(dir_ / "err"); }
+
+}  // namespace harness

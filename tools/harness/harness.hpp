@@ -1,0 +1,144 @@
+// Drives the real program on a real X server: a private Xvfb, the program as a child
+// process, its window found by title, its pixels read back, real key events sent.
+// Used by the end-to-end tests, the headless run and the benchmarks.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <vector>
+
+// Xlib's connection type, declared here so that Xlib's macros stay out of the tests.
+struct _XDisplay;  // NOLINT(bugprone-reserved-identifier)
+
+namespace harness {
+
+using Display = ::_XDisplay;
+using XWindow = unsigned long;  // an X window id
+using Clock = std::chrono::steady_clock;
+
+struct Rgb {
+    std::uint8_t r;
+    std::uint8_t g;
+    std::uint8_t b;
+    friend bool operator==(Rgb, Rgb) = default;
+};
+inline constexpr Rgb red{255, 0, 0};
+inline constexpr Rgb black{0, 0, 0};
+
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<Rgb> pixels;  // row by row from the top-left corner
+
+    [[nodiscard]] std::size_t index(int x, int y) const
+    {
+        return static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
+    }
+    [[nodiscard]] Rgb at(int x, int y) const { return pixels[index(x, y)]; }
+    [[nodiscard]] bool empty() const { return pixels.empty(); }
+};
+
+// Writes the image as an 8-bit RGB PNG; false when it could not.
+bool save_png(const Image& image, const std::filesystem::path& path);
+
+// What a frame shows of the red square.
+struct Square {
+    bool visible = false;  // some of it lies inside the window
+    int x = 0;             // its top-left corner, also when it lies partly outside
+    int y = 0;
+    std::string fault;  // empty when the frame is exactly the square, clipped by the window, on black
+};
+Square find_square(const Image& frame, int size = 100);
+
+// An Xvfb of its own on a free display, 24-bit, ended with this object (or with the
+// process that made it). Throws std::runtime_error when it cannot start.
+class VirtualDisplay {
+  public:
+    explicit VirtualDisplay(int width = 1024, int height = 768);
+    ~VirtualDisplay();
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+    VirtualDisplay(VirtualDisplay&&) = delete;
+    VirtualDisplay& operator=(VirtualDisplay&&) = delete;
+
+    [[nodiscard]] const std::string& name() const { return name_; }  // such as ":3"
+    [[nodiscard]] Display* connection() const { return display_; }
+    [[nodiscard]] pid_t server() const { return server_; }
+    // Ends the X server now, as if the display went away.
+    void kill_server();
+
+  private:
+    pid_t server_ = -1;
+    std::string name_;
+    Display* display_ = nullptr;
+};
+
+// A top-level window of another client, seen through the harness's own connection.
+class ClientWindow {
+  public:
+    ClientWindow(Display* display, XWindow window) : display_{display}, window_{window} {}
+
+    [[nodiscard]] XWindow id() const { return window_; }
+    [[nodiscard]] std::string net_wm_name() const;  // _NET_WM_NAME, UTF-8
+    [[nodiscard]] std::string wm_name() const;      // WM_NAME
+    [[nodiscard]] std::pair<int, int> size() const;
+    // The client area's pixels; empty when the window cannot be read.
+    [[nodiscard]] Image grab() const;
+    // Gives the window the keyboard focus and puts the pointer in it.
+    void focus() const;
+    // A key press or release through XTest, sent at once.
+    void key(unsigned long keysym, bool down) const;
+    void tap(unsigned long keysym) const;
+    // Presses the keys in order and sends them in one go.
+    void press(std::initializer_list<unsigned long> keysyms, bool down) const;
+    // The WM_DELETE_WINDOW message a window manager sends for the close control.
+    void request_close() const;
+
+  private:
+    Display* display_;
+    XWindow window_;
+};
+
+// Waits for a viewable top-level window with this title.
+std::optional<ClientWindow> wait_for_window(Display* display, std::string_view title, Clock::duration timeout);
+
+// How a child process ended: its exit status, or the signal that killed it.
+struct Ending {
+    bool exited = false;
+    int status = -1;
+    int signal = 0;
+};
+
+// A program run as a child process, with an empty working directory of its own and its
+// standard output and error kept in files; killed, if still running, with this object.
+class Program {
+  public:
+    // `environment` is added to this process's environment, DISPLAY left out;
+    // an entry without '=' removes that variable.
+    Program(const std::filesystem::path& executable, const std::vector<std::string>& environment);
+    ~Program();
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+    Program(Program&&) = delete;
+    Program& operator=(Program&&) = delete;
+
+    [[nodiscard]] pid_t pid() const { return pid_; }
+    // How it ended, or nothing when it still runs after `timeout`.
+    std::optional<Ending> wait(Clock::duration timeout);
+    [[nodiscard]] std::string out() const;
+    [[nodiscard]] std::string err() const;
+    [[nodiscard]] const std::filesystem::path& work_dir() const { return work_dir_; }
+
+  private:
+    pid_t pid_ = -1;
+    std::optional<Ending> ending_;
+    std::filesystem::path dir_;
+    std::filesystem::path work_dir_;
+};
+
+}  // namespace harness

@@ -1,0 +1,94 @@
+// Runs the program where there is no display: on a private Xvfb, holds D and then S
+// for a moment, saves a screenshot of the window after each step, ends the program
+// with Escape and reports how it ended. Exits 0 when all of that worked.
+//
+//   headless-run PROGRAM OUTPUT_DIR
+#include "harness.hpp"
+
+#include <X11/keysym.h>
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+int fail(const std::string& what)
+{
+    std::cerr << "error: " << what << "\n";
+    return 1;
+}
+
+int run(const fs::path& program_path, const fs::path& out_dir)
+{
+    harness::VirtualDisplay display;
+    std::cout << "==> virtual X server on display " << display.name() << "\n";
+    harness::Program program{program_path, {"DISPLAY=" + display.name()}};
+    const auto window = harness::wait_for_window(display.connection(), "Hello, raylib", 30s);
+    if (!window) {
+        const auto ending = program.wait(0s);
+        return fail("the program's window did not appear" +
+                    (ending ? " (it exited with status " + std::to_string(ending->status) + ")" : std::string{}) +
+                    "; its standard error: " + program.err());
+    }
+    window->focus();
+
+    // The first frame showing the square, then one after each key is held a moment.
+    const auto shot = [&](const std::string& name) {
+        harness::Image frame;
+        for (const auto deadline = harness::Clock::now() + 10s; harness::Clock::now() < deadline;) {
+            frame = window->grab();
+            if (harness::find_square(frame).visible) {
+                break;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        const fs::path path = out_dir / ("hello-raylib-" + name + ".png");
+        if (!harness::save_png(frame, path)) {
+            return false;
+        }
+        const harness::Square square = harness::find_square(frame);
+        std::cout << "    " << path.string() << "  (square at " << square.x << ", " << square.y << ")\n";
+        return true;
+    };
+    std::cout << "==> screenshots\n";
+    bool saved = shot("1-start");
+    for (const auto& [key, name] : {std::pair{XK_d, "2-after-D"}, std::pair{XK_s, "3-after-S"}}) {
+        window->key(key, true);
+        std::this_thread::sleep_for(250ms);
+        window->key(key, false);
+        std::this_thread::sleep_for(100ms);
+        saved = shot(name) && saved;
+    }
+    if (!saved) {
+        return fail("could not save the screenshots in " + out_dir.string());
+    }
+
+    window->tap(XK_Escape);
+    const auto ending = program.wait(5s);
+    if (!ending) {
+        return fail("the program still runs 5 s after Escape");
+    }
+    if (!ending->exited) {
+        return fail("the program was killed by signal " + std::to_string(ending->signal));
+    }
+    std::cout << "==> Escape pressed; the program exited with status " << ending->status << "\n";
+    return ending->status == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        return fail("usage: headless-run PROGRAM OUTPUT_DIR");
+    }
+    try {
+        return run(argv[1], argv[2]);
+    } catch (const std::exception& e) {
+        return fail(e.what());
+    }
+}
