@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Builds GLFW and raylib as static libraries into build/deps/prefix, from Debian's
 # signed source packages. Runs once: a finished prefix is left as it is.
+#   tools/build-raylib.sh           the project's build of them
+#   tools/build-raylib.sh --stock   also raylib with its default options, for the
+#                                   benchmarks, into build/deps/stock-prefix
 #
 # apt runs with a private configuration under build/deps/apt (its own sources list,
 # lists and cache), so the system's apt set-up is never changed. apt checks the
@@ -16,12 +19,33 @@ stamp=$prefix/built-from.txt
 glfw_pkg=glfw3 glfw_version=3.4-3 glfw_suite=trixie
 raylib_pkg=raylib raylib_version=6.0+ds-2 raylib_suite=sid
 
-# The stamp names this script's own checksum: a changed pin or option rebuilds.
-recipe=$(sha256sum "$0" | cut -c1-16)
-[ "$(head -n 1 "$stamp" 2>/dev/null)" = "recipe $recipe" ] && exit 0
-rm -rf "$prefix" "$deps/build"
+stock_prefix=$deps/stock-prefix
+jobs=$(nproc)
 
 fail() { echo "error: $*" >&2; exit 1; }
+
+# raylib with nothing but the build settings every build needs, against our GLFW.
+build_stock() {
+  local stamp=$stock_prefix/built-from.txt raylib_src
+  raylib_src=$deps/src/$(sed -n 2p "$prefix/built-from.txt" | cut -d' ' -f2)
+  [ "$(cat "$stamp" 2>/dev/null)" = "$raylib_src" ] && return 0
+  echo "==> building raylib with its default options ($(basename "$raylib_src")), for comparison"
+  rm -rf "$stock_prefix" "$deps/build/raylib-stock"
+  cmake -S "$raylib_src" -B "$deps/build/raylib-stock" -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF \
+    -DCMAKE_POSITION_INDEPENDENT_CODE=ON -DWITH_PIC=ON "-DCMAKE_INSTALL_PREFIX=$stock_prefix" \
+    "-DCMAKE_PREFIX_PATH=$prefix" -DUSE_EXTERNAL_GLFW=ON -DBUILD_EXAMPLES=OFF >/dev/null
+  cmake --build "$deps/build/raylib-stock" -j "$jobs" >/dev/null
+  cmake --install "$deps/build/raylib-stock" >/dev/null
+  echo "$raylib_src" >"$stamp"
+}
+
+# The stamp names this script's own checksum: a changed pin or option rebuilds.
+recipe=$(sha256sum "$0" | cut -c1-16)
+if [ "$(head -n 1 "$stamp" 2>/dev/null)" = "recipe $recipe" ]; then
+  [ "${1:-}" = --stock ] && build_stock
+  exit 0
+fi
+rm -rf "$prefix" "$stock_prefix" "$deps/build"
 
 # The Debian mirror this machine already uses.
 . /etc/os-release
@@ -79,8 +103,9 @@ echo "==> fetching $glfw_want and $raylib_want"
 glfw_src=$(fetch "$glfw_want")
 raylib_src=$(fetch "$raylib_want")
 
-jobs=$(nproc)
-common=(-DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF -DCMAKE_POSITION_INDEPENDENT_CODE=ON
+# Hardened as Debian builds its packages, like the program they are linked into.
+hardening="-fstack-protector-strong -D_FORTIFY_SOURCE=2"
+common=(-DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF -DCMAKE_POSITION_INDEPENDENT_CODE=ON "-DCMAKE_C_FLAGS=$hardening"
   "-DCMAKE_INSTALL_PREFIX=$prefix" "-DCMAKE_PREFIX_PATH=$prefix")
 
 echo "==> building GLFW ($(basename "$glfw_src"), X11 only)"
@@ -94,6 +119,8 @@ cmake --install "$deps/build/glfw" >/dev/null
 # flag its config.h defines, even those defined as 0 (off). So every flag is set here
 # from config.h itself: commented out or 0 is OFF, anything else ON; then ours.
 # Ours: no file is ever written, so no screenshot on F12 and no GIF recording.
+# The partial busy-wait at the end of each frame stays: without it frames run long by
+# the sleep's overshoot (about 0.2 ms on a virtual machine: 59.3 frames a second).
 flags=()
 while read -r name value; do
   case $name:$value in
@@ -117,3 +144,5 @@ cmake --install "$deps/build/raylib" >/dev/null
   printf '%s\n' "${flags[@]}"
 } >"$stamp"
 echo "==> raylib and GLFW installed in $prefix"
+[ "${1:-}" = --stock ] && build_stock
+exit 0

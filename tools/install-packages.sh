@@ -10,11 +10,11 @@ packages=(
   libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxi-dev libxext-dev  # GLFW's X11 back end
   libgl-dev                           # OpenGL headers for raylib
   libgl1-mesa-dri                     # Mesa's OpenGL drivers, software rendering included
-  xvfb libxtst-dev libpng-dev         # the virtual X server, key events and screenshots
+  xvfb libxtst-dev libxdamage-dev libpng-dev  # virtual X server, key events, frames, screenshots
 )
-if [ "${1:-}" = --test ]; then
-  packages+=(libgtest-dev libgmock-dev)
-fi
+case "${1:-}" in
+  --test) packages+=(libgtest-dev libgmock-dev) ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -6,10 +6,13 @@
 
 #include <X11/keysym.h>
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <random>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -21,9 +24,25 @@ using harness::Clock;
 using harness::Image;
 using harness::Square;
 
-// Generous limits: the tests must pass on a loaded two-core machine.
-constexpr auto start_limit = 30s;
-constexpr auto frame_limit = 10s;
+// HELLO_E2E_WRAP runs the program under a wrapper, such as valgrind with its options,
+// separated by spaces.
+std::vector<std::string> wrapper()
+{
+    std::vector<std::string> words;
+    if (const char* wrap = std::getenv("HELLO_E2E_WRAP")) {
+        std::istringstream in{wrap};
+        for (std::string word; in >> word;) {
+            words.push_back(word);
+        }
+    }
+    return words;
+}
+
+// Generous limits: the tests must pass on a loaded two-core machine, and under a wrapper
+// that runs the program many times slower.
+const Clock::duration slow = wrapper().empty() ? Clock::duration{1s} : Clock::duration{20s};
+const Clock::duration start_limit = 30 * slow;
+const Clock::duration frame_limit = 10 * slow;
 
 std::string describe(const Square& s)
 {
@@ -41,8 +60,8 @@ class OnDisplay : public testing::Test {
     void SetUp() override
     {
         display_ = std::make_unique<harness::VirtualDisplay>();
-        program_ =
-            std::make_unique<harness::Program>(HELLO_PROGRAM, std::vector<std::string>{"DISPLAY=" + display_->name()});
+        program_ = std::make_unique<harness::Program>(
+            HELLO_PROGRAM, std::vector<std::string>{"DISPLAY=" + display_->name()}, wrapper());
         auto found = harness::wait_for_window(display_->connection(), "Hello, raylib", start_limit);
         ASSERT_TRUE(found) << "no viewable window titled \"Hello, raylib\" in time; standard error: "
                            << program_->err();
@@ -296,6 +315,123 @@ TEST_F(OnDisplay, OutputIsOnlyTheLibrarysLogAndNoFileIsWritten)
         files.push_back(entry.path().filename().string());
     }
     EXPECT_THAT(files, testing::IsEmpty());
+}
+
+// A short run with every key, for the sanitizer and memcheck builds.
+using Smoke = OnDisplay;
+
+TEST_F(Smoke, EachKeyMovesTheSquareThenEscapeEndsTheProgram)
+{
+    struct Step {
+        unsigned long key;
+        int dx;
+        int dy;
+    };
+    for (const Step& step : {Step{XK_d, 1, 0}, Step{XK_s, 0, 1}, Step{XK_a, -1, 0}, Step{XK_w, 0, -1}}) {
+        const Square from = settle();
+        const Square to = hold_until_moved({step.key});
+        EXPECT_EQ(to.fault, "");
+        EXPECT_GT((to.x - from.x) * step.dx + (to.y - from.y) * step.dy, 0) << describe(from) << " to " << describe(to);
+    }
+    window_->tap(XK_Escape);
+    const auto ending = program_->wait(frame_limit);
+    ASSERT_TRUE(ending) << "still running after Escape";
+    EXPECT_TRUE(ending->exited) << "killed by signal " << ending->signal;
+    EXPECT_EQ(ending->status, 0) << program_->err();
+}
+
+TEST_F(OnDisplay, LostDisplayEndsTheProgramWithinASecondSayingSo)
+{
+    display_->kill_server();
+    const auto ending = program_->wait(1s);
+    ASSERT_TRUE(ending) << "still running a second after the X server went away";
+    EXPECT_TRUE(ending->exited) << "killed by signal " << ending->signal;
+    EXPECT_NE(ending->status, 0);
+    EXPECT_THAT(program_->err(), testing::ContainsRegex("X connection to :[0-9]+ broken"));
+}
+
+// Random presses and releases at a high rate, several keys held at once, for
+// HELLO_STORM_SECONDS (5 by default). The movement keys lean towards the centre, so
+// the square stays where it can be found.
+TEST_F(OnDisplay, KeyStormLeavesTheProgramSound)
+{
+    const char* seconds_setting = std::getenv("HELLO_STORM_SECONDS");
+    const auto length = std::chrono::seconds{seconds_setting != nullptr ? std::atoi(seconds_setting) : 5};
+    const std::vector<unsigned long> others = {XK_b,  XK_c,     XK_e,       XK_q,         XK_x,     XK_z,
+                                               XK_1,  XK_space, XK_Return,  XK_Tab,       XK_Left,  XK_Right,
+                                               XK_Up, XK_Down,  XK_Shift_L, XK_Control_L, XK_Alt_L, XK_Super_L,
+                                               XK_F1, XK_F4,    XK_F5,      XK_F10,       XK_F11,   XK_F12};
+    std::mt19937 random{12345};
+    std::set<unsigned long> held;
+    harness::Presents presents{display_->connection(), window_->id()};
+    long events = 0;
+    long frames = 0;
+    Square last = start_;
+    const auto end = Clock::now() + length;
+    auto next_look = Clock::now();
+    while (Clock::now() < end) {
+        if (Clock::now() >= next_look) {
+            const Square seen = look();
+            EXPECT_EQ(seen.fault, "") << "mid-storm";
+            if (seen.visible) {
+                last = seen;
+            }
+            next_look = Clock::now() + 100ms;
+        }
+        unsigned long key = 0;
+        if (random() % 3 == 0) {
+            // A movement key: towards the centre two times in three.
+            const bool inward = random() % 3 != 0;
+            const bool horizontal = random() % 2 == 0;
+            const bool right = (last.x < 350) == inward;
+            const bool down = (last.y < 250) == inward;
+            key = horizontal ? (right ? XK_d : XK_a) : (down ? XK_s : XK_w);
+        } else {
+            key = others[random() % others.size()];
+        }
+        if (!held.contains(key) && held.size() == 4) {
+            key = *std::next(held.begin(), static_cast<long>(random() % held.size()));  // at most four held
+        }
+        const bool down = !held.contains(key);
+        window_->key(key, down);
+        if (down) {
+            held.insert(key);
+        } else {
+            held.erase(key);
+        }
+        ++events;
+        while (presents.next(0s)) {
+            ++frames;
+        }
+        std::this_thread::sleep_for(500us);
+    }
+    for (const unsigned long key : held) {
+        window_->key(key, false);
+        ++events;
+    }
+    frames += static_cast<long>(presents.during(Clock::now() + 100ms).size());
+    std::cout << "key storm: " << events << " key events over " << length.count() << " s, " << frames
+              << " frames presented\n";
+    RecordProperty("key_events", static_cast<int>(events));
+    RecordProperty("frames", static_cast<int>(frames));
+
+    ASSERT_FALSE(program_->wait(0s)) << "the program ended during the storm: " << program_->err();
+    Square after = settle();
+    if (!wholly_inside(after)) {
+        // Back into view, from the side it was last seen on.
+        const unsigned long back = last.x < 0 ? XK_d : last.x > 700 ? XK_a : last.y < 0 ? XK_s : XK_w;
+        after = hold_until({back}, wholly_inside);
+    }
+    EXPECT_EQ(after.fault, "");
+    EXPECT_TRUE(on_grid(after)) << describe(after);
+    const unsigned long key = after.x < 400 ? XK_d : XK_a;
+    const Square moved = hold_until_moved({key});
+    EXPECT_NE(moved.x, after.x) << "no longer moves on a key";
+    window_->tap(XK_Escape);
+    const auto ending = program_->wait(frame_limit);
+    ASSERT_TRUE(ending) << "still running after Escape";
+    EXPECT_TRUE(ending->exited);
+    EXPECT_EQ(ending->status, 0);
 }
 
 // A display number no X server answers on.

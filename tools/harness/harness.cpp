@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
 #include <X11/keysym.h>
 #include <array>
 #include <cerrno>
@@ -378,12 +379,58 @@ std::optional<ClientWindow> wait_for_window(Display* display, std::string_view t
         if (const auto found = find_titled(display, DefaultRootWindow(display), title)) {
             return ClientWindow{display, *found};
         }
-        std::this_thread::sleep_for(10ms);
+        std::this_thread::sleep_for(1ms);
     } while (Clock::now() < deadline);
     return std::nullopt;
 }
 
-Program::Program(const fs::path& executable, const std::vector<std::string>& environment)
+Presents::Presents(Display* display, XWindow window) : display_{display}
+{
+    int error_base = 0;
+    if (XDamageQueryExtension(display, &event_base_, &error_base) == 0) {
+        throw std::runtime_error{"the X server has no Damage extension"};
+    }
+    damage_ = XDamageCreate(display, window, XDamageReportRawRectangles);
+    XSync(display, False);
+}
+
+Presents::~Presents() { XDamageDestroy(display_, damage_); }
+
+std::optional<Clock::time_point> Presents::next(Clock::duration timeout)
+{
+    const auto deadline = Clock::now() + timeout;
+    for (;;) {
+        while (XPending(display_) > 0) {
+            XEvent event{};
+            XNextEvent(display_, &event);
+            // One present may come as several rectangles; the last says no more follow.
+            if (event.type == event_base_ + XDamageNotify &&
+                reinterpret_cast<const XDamageNotifyEvent*>(&event)->more == False) {
+                return Clock::now();
+            }
+        }
+        const auto left = deadline - Clock::now();
+        if (left <= Clock::duration::zero()) {
+            return std::nullopt;
+        }
+        pollfd fd{.fd = ConnectionNumber(display_), .events = POLLIN, .revents = 0};
+        poll(&fd, 1, static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count()));
+    }
+}
+
+std::vector<Clock::time_point> Presents::during(Clock::time_point until)
+{
+    std::vector<Clock::time_point> seen;
+    while (Clock::now() < until) {
+        if (const auto at = next(until - Clock::now())) {
+            seen.push_back(*at);
+        }
+    }
+    return seen;
+}
+
+Program::Program(const fs::path& executable, const std::vector<std::string>& environment,
+                 const std::vector<std::string>& wrapper)
 {
     std::string pattern = (fs::temp_directory_path() / "hello-raylib-run-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {
@@ -414,8 +461,15 @@ Program::Program(const fs::path& executable, const std::vector<std::string>& env
     }
     env.push_back(nullptr);
     // Absolute: the child runs in its own working directory.
-    std::string path = fs::absolute(executable).string();
-    std::array<char*, 2> argv{path.data(), nullptr};
+    std::vector<std::string> command = wrapper;
+    command.push_back(fs::absolute(executable).string());
+    std::vector<char*> argv;
+    argv.reserve(command.size() + 1);
+    for (std::string& word : command) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    const std::string& path = command.front();
     const std::string out = (dir_ / "out").string();
     const std::string err = (dir_ / "err").string();
 
@@ -431,7 +485,7 @@ Program::Program(const fs::path& executable, const std::vector<std::string>& env
         dup2(null, STDIN_FILENO);
         dup2(out_fd, STDOUT_FILENO);
         dup2(err_fd, STDERR_FILENO);
-        execve(path.c_str(), argv.data(), env.data());
+        execvpe(path.c_str(), argv.data(), env.data());
         _exit(127);
     }
     if (pid_ < 0) {

@@ -107,6 +107,27 @@ class ClientWindow {
 // Waits for a viewable top-level window with this title.
 std::optional<ClientWindow> wait_for_window(Display* display, std::string_view title, Clock::duration timeout);
 
+// The frames a window presents, one X Damage report each, seen as they come.
+class Presents {
+  public:
+    Presents(Display* display, XWindow window);
+    ~Presents();
+    Presents(const Presents&) = delete;
+    Presents& operator=(const Presents&) = delete;
+    Presents(Presents&&) = delete;
+    Presents& operator=(Presents&&) = delete;
+
+    // Waits for the next presented frame: when it was seen, or nothing on time-out.
+    std::optional<Clock::time_point> next(Clock::duration timeout);
+    // The frames presented until `until`, with the time each was seen.
+    std::vector<Clock::time_point> during(Clock::time_point until);
+
+  private:
+    Display* display_;
+    int event_base_ = 0;
+    XWindow damage_ = 0;
+};
+
 // How a child process ended: its exit status, or the signal that killed it.
 struct Ending {
     bool exited = false;
@@ -119,8 +140,10 @@ struct Ending {
 class Program {
   public:
     // `environment` is added to this process's environment, DISPLAY left out;
-    // an entry without '=' removes that variable.
-    Program(const std::filesystem::path& executable, const std::vector<std::string>& environment);
+    // an entry without '=' removes that variable. A `wrapper` (such as valgrind and
+    // its options) runs the program.
+    Program(const std::filesystem::path& executable, const std::vector<std::string>& environment,
+            const std::vector<std::string>& wrapper = {});
     ~Program();
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;

@@ -1,0 +1,358 @@
+// Measures programs that show the red square, side by side, on a private Xvfb: frames
+// presented (counted from the X server's damage reports on the window), frame
+// intervals, CPU time per 1000 frames idle and with a key held, start-up time,
+// key-to-screen latency and resident memory.
+//
+//   measure [--quick] [--runs N] --json FILE NAME=PROGRAM...
+//   measure --soak MINUTES --json FILE NAME=PROGRAM
+#include "harness.hpp"
+
+#include <X11/keysym.h>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iomanip>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using harness::Clock;
+
+struct Settings {
+    Clock::duration phase = 10s;  // idle, and again with a key held
+    int presses = 30;             // for the key-to-screen latency
+    int runs = 3;                 // per subject, interleaved
+};
+
+// One run's figures; the names are the table's and the JSON's.
+using Figures = std::map<std::string, double>;
+
+double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+double percentile(std::vector<double> values, double p)
+{
+    if (values.empty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    const auto rank = static_cast<std::size_t>(std::lround(p / 100.0 * static_cast<double>(values.size() - 1)));
+    return values[std::min(rank, values.size() - 1)];
+}
+
+// CPU time of the process and all its threads, user and system, in seconds.
+double cpu_seconds(pid_t pid)
+{
+    std::ifstream in{"/proc/" + std::to_string(pid) + "/stat"};
+    std::string text{std::istreambuf_iterator<char>{in}, {}};
+    std::istringstream fields{text.substr(text.rfind(')') + 2)};
+    std::string field;
+    double ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i >= 14) {
+            ticks += std::stod(field);
+        }
+    }
+    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// A line of /proc/PID/status in KiB, such as VmRSS or VmHWM.
+double status_kib(pid_t pid, const std::string& key)
+{
+    std::ifstream in{"/proc/" + std::to_string(pid) + "/status"};
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with(key + ":")) {
+            return std::stod(line.substr(key.size() + 1));
+        }
+    }
+    return 0;
+}
+
+Figures measure_once(const std::string& program, const Settings& settings)
+{
+    harness::VirtualDisplay display;
+    harness::Display* x = display.connection();
+    const auto started = Clock::now();
+    // The software renderer renders on the program's own thread: steadier figures.
+    harness::Program subject{program, {"DISPLAY=" + display.name(), "LP_NUM_THREADS=0"}};
+    const auto found = harness::wait_for_window(x, "Hello, raylib", 30s);
+    if (!found) {
+        throw std::runtime_error{program + ": no window appeared"};
+    }
+    const harness::ClientWindow& window = *found;
+    harness::Presents presents{x, window.id()};
+    window.focus();
+    Figures f;
+
+    // Start-up: process start to the first presented frame that shows the square.
+    while (!harness::find_square(window.grab()).visible) {
+        if (!presents.next(10s)) {
+            throw std::runtime_error{program + ": the square never showed"};
+        }
+    }
+    f["startup_ms"] = ms(Clock::now() - started);
+    presents.during(Clock::now() + 500ms);  // past the start-up work
+    const double rss_start = status_kib(subject.pid(), "VmRSS");
+
+    // Idle: frame rate, intervals and CPU time.
+    double cpu = cpu_seconds(subject.pid());
+    const auto idle = presents.during(Clock::now() + settings.phase);
+    const double idle_cpu = cpu_seconds(subject.pid()) - cpu;
+    std::vector<double> intervals;
+    for (std::size_t i = 1; i < idle.size(); ++i) {
+        intervals.push_back(ms(idle[i] - idle[i - 1]));
+    }
+    if (idle.size() < 2) {
+        throw std::runtime_error{program + ": too few frames presented"};
+    }
+    f["fps"] = static_cast<double>(idle.size() - 1) / seconds(idle.back() - idle.front());
+    f["interval_p50_ms"] = percentile(intervals, 50);
+    f["interval_p99_ms"] = percentile(intervals, 99);
+    f["interval_max_ms"] = percentile(intervals, 100);
+    f["cpu_idle_ms_per_1000_frames"] = idle_cpu * 1e6 / static_cast<double>(idle.size());
+
+    // A movement key held: D and A in turn, half a second each, so the square stays near.
+    cpu = cpu_seconds(subject.pid());
+    std::size_t moving_frames = 0;
+    const auto moving_end = Clock::now() + settings.phase;
+    for (int turn = 0; Clock::now() < moving_end; ++turn) {
+        const unsigned long key = turn % 2 == 0 ? XK_d : XK_a;
+        window.key(key, true);
+        moving_frames += presents.during(std::min(moving_end, Clock::now() + 500ms)).size();
+        window.key(key, false);
+    }
+    f["cpu_moving_ms_per_1000_frames"] =
+        (cpu_seconds(subject.pid()) - cpu) * 1e6 / static_cast<double>(std::max<std::size_t>(moving_frames, 1));
+
+    // Key to screen: press, then the first presented frame that shows the move.
+    std::vector<double> latency_ms;
+    std::vector<double> latency_frames;
+    for (int press = 0; press < settings.presses; ++press) {
+        const unsigned long key = press % 2 == 0 ? XK_d : XK_a;
+        presents.during(Clock::now() + 100ms);  // at rest
+        const harness::Square before = harness::find_square(window.grab());
+        window.key(key, true);
+        const auto pressed = Clock::now();
+        for (int frames = 1; frames < 60; ++frames) {
+            const auto at = presents.next(2s);
+            if (!at) {
+                break;
+            }
+            const harness::Square now = harness::find_square(window.grab());
+            if (now.x != before.x) {
+                latency_ms.push_back(ms(*at - pressed));
+                latency_frames.push_back(frames);
+                break;
+            }
+        }
+        window.key(key, false);
+    }
+    f["latency_p50_ms"] = percentile(latency_ms, 50);
+    f["latency_p95_ms"] = percentile(latency_ms, 95);
+    f["latency_p50_frames"] = percentile(latency_frames, 50);
+    f["latency_p95_frames"] = percentile(latency_frames, 95);
+
+    f["rss_growth_kib"] = status_kib(subject.pid(), "VmRSS") - rss_start;
+    f["peak_rss_kib"] = status_kib(subject.pid(), "VmHWM");
+    window.tap(XK_Escape);
+    const auto ending = subject.wait(5s);
+    if (!ending || !ending->exited || ending->status != 0) {
+        throw std::runtime_error{program + ": did not end with status 0 on Escape"};
+    }
+    return f;
+}
+
+std::string cpu_model()
+{
+    std::ifstream in{"/proc/cpuinfo"};
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with("model name")) {
+            return line.substr(line.find(':') + 2);
+        }
+    }
+    return "unknown";
+}
+
+// Soak: one program for `minutes`, a key pressed now and then; per minute the frame
+// rate and resident memory.
+int soak(const std::string& program, int minutes, const std::string& json_path)
+{
+    harness::VirtualDisplay display;
+    harness::Program subject{program, {"DISPLAY=" + display.name(), "LP_NUM_THREADS=0"}};
+    const auto found = harness::wait_for_window(display.connection(), "Hello, raylib", 30s);
+    if (!found) {
+        std::cerr << "error: " << program << ": no window appeared\n";
+        return 1;
+    }
+    found->focus();
+    harness::Presents presents{display.connection(), found->id()};
+    std::cout << "soak: " << program << " for " << minutes << " min, D or A held for 0.25 s every 5 s\n";
+    std::vector<double> fps;
+    std::vector<double> rss;
+    for (int minute = 0; minute < minutes; ++minute) {
+        const auto end = Clock::now() + 60s;
+        std::size_t frames = 0;
+        for (int turn = 0; Clock::now() < end; ++turn) {
+            const unsigned long key = turn % 2 == 0 ? XK_d : XK_a;
+            found->key(key, true);
+            frames += presents.during(std::min(end, Clock::now() + 250ms)).size();
+            found->key(key, false);
+            frames += presents.during(std::min(end, Clock::now() + 4750ms)).size();
+        }
+        fps.push_back(static_cast<double>(frames) / 60.0);
+        rss.push_back(status_kib(subject.pid(), "VmRSS"));
+        std::cout << "  minute " << minute + 1 << ": " << std::fixed << std::setprecision(2) << fps.back()
+                  << " frames/s, resident " << std::setprecision(0) << rss.back() << " KiB" << std::endl;
+    }
+    found->tap(XK_Escape);
+    const auto ending = subject.wait(5s);
+    const double growth = rss.back() - rss.front();
+    std::cout << "resident memory, first minute to last: " << std::showpos << growth << std::noshowpos
+              << " KiB; frame rate " << std::setprecision(2) << *std::min_element(fps.begin(), fps.end()) << " to "
+              << *std::max_element(fps.begin(), fps.end()) << " per second\n";
+    std::ofstream json{json_path};
+    json << "{\"minutes\": " << minutes << ", \"rss_growth_kib\": " << growth << ", \"fps_per_minute\": [";
+    for (std::size_t i = 0; i < fps.size(); ++i) {
+        json << (i == 0 ? "" : ", ") << fps[i];
+    }
+    json << "]}\n";
+    return ending && ending->exited && ending->status == 0 ? 0 : 1;
+}
+
+int usage()
+{
+    std::cerr << "usage: measure [--quick] [--runs N] [--soak MINUTES] --json FILE NAME=PROGRAM...\n";
+    return 2;
+}
+
+using Subjects = std::vector<std::pair<std::string, std::string>>;
+using Results = std::map<std::string, std::vector<Figures>>;
+
+const std::vector<std::string> figure_names = {"fps",
+                                               "interval_p50_ms",
+                                               "interval_p99_ms",
+                                               "interval_max_ms",
+                                               "cpu_idle_ms_per_1000_frames",
+                                               "cpu_moving_ms_per_1000_frames",
+                                               "startup_ms",
+                                               "latency_p50_ms",
+                                               "latency_p95_ms",
+                                               "latency_p50_frames",
+                                               "latency_p95_frames",
+                                               "peak_rss_kib",
+                                               "rss_growth_kib"};
+
+std::vector<double> values_of(const Results& results, const std::string& subject, const std::string& figure)
+{
+    std::vector<double> values;
+    for (const Figures& f : results.at(subject)) {
+        values.push_back(f.at(figure));
+    }
+    return values;
+}
+
+// Medians with min-max, a column per subject.
+void print_table(const Subjects& subjects, const Results& results)
+{
+    std::cout << "\n" << std::left << std::setw(31) << "figure (median [min-max])";
+    for (const auto& subject : subjects) {
+        std::cout << " | " << std::setw(26) << subject.first;
+    }
+    std::cout << "\n";
+    for (const std::string& figure : figure_names) {
+        std::cout << std::setw(31) << figure;
+        for (const auto& subject : subjects) {
+            const auto values = values_of(results, subject.first, figure);
+            std::ostringstream cell;
+            cell << std::fixed << std::setprecision(1) << percentile(values, 50) << " [" << percentile(values, 0) << "-"
+                 << percentile(values, 100) << "]";
+            std::cout << " | " << std::setw(26) << cell.str();
+        }
+        std::cout << "\n";
+    }
+}
+
+void write_json(const std::string& path, const Settings& settings, const Subjects& subjects, const Results& results)
+{
+    std::ofstream json{path};
+    json << "{\n  \"cpu\": \"" << cpu_model() << "\",\n  \"cores\": " << std::thread::hardware_concurrency()
+         << ",\n  \"renderer\": \"llvmpipe, LP_NUM_THREADS=0\",\n  \"runs\": " << settings.runs
+         << ",\n  \"phase_s\": " << seconds(settings.phase) << ",\n  \"subjects\": {";
+    for (std::size_t s = 0; s < subjects.size(); ++s) {
+        json << (s == 0 ? "\n" : ",\n") << "    \"" << subjects[s].first << "\": {";
+        for (std::size_t k = 0; k < figure_names.size(); ++k) {
+            const auto values = values_of(results, subjects[s].first, figure_names[k]);
+            json << (k == 0 ? "\n" : ",\n") << "      \"" << figure_names[k] << R"(": {"median": )"
+                 << percentile(values, 50) << ", \"min\": " << percentile(values, 0)
+                 << ", \"max\": " << percentile(values, 100) << "}";
+        }
+        json << "\n    }";
+    }
+    json << "\n  }\n}\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Settings settings;
+    std::string json_path;
+    Subjects subjects;
+    int soak_minutes = 0;
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--quick") {
+            settings = {.phase = 2s, .presses = 4, .runs = 1};
+        } else if (args[i] == "--soak" && i + 1 < args.size()) {
+            soak_minutes = std::stoi(args[++i]);
+        } else if (args[i] == "--runs" && i + 1 < args.size()) {
+            settings.runs = std::stoi(args[++i]);
+        } else if (args[i] == "--json" && i + 1 < args.size()) {
+            json_path = args[++i];
+        } else if (args[i].find('=') != std::string::npos) {
+            subjects.emplace_back(args[i].substr(0, args[i].find('=')), args[i].substr(args[i].find('=') + 1));
+        } else {
+            return usage();
+        }
+    }
+    if (subjects.empty() || json_path.empty()) {
+        return usage();
+    }
+    if (soak_minutes > 0) {
+        try {
+            return soak(subjects.front().second, soak_minutes, json_path);
+        } catch (const std::exception& e) {
+            std::cerr << "error: " << e.what() << "\n";
+            return 1;
+        }
+    }
+
+    std::cout << "machine: " << cpu_model() << ", " << std::thread::hardware_concurrency() << " cores\n"
+              << "renderer: Mesa llvmpipe on Xvfb, LP_NUM_THREADS=0 (rendering on the program's thread)\n"
+              << "runs: " << settings.runs << " per subject, interleaved; phases of " << seconds(settings.phase)
+              << " s; " << settings.presses << " key presses\n";
+    Results results;
+    try {
+        for (int run = 0; run < settings.runs; ++run) {
+            for (const auto& [name, program] : subjects) {
+                std::cout << "  run " << run + 1 << ": " << name << std::endl;
+                results[name].push_back(measure_once(program, settings));
+            }
+        }
+    } catch (const std::exception& e) {
+        std::cerr << "error: " << e.what() << "\n";
+        return 1;
+    }
+    print_table(subjects, results);
+    write_json(json_path, settings, subjects, results);
+    std::cout << "\nJSON: " << json_path << "\n";
+    return 0;
+}
