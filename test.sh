@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything, installing whatever is missing first, and runs every test:
-# once in the normal build and once under AddressSanitizer and UBSan.
+# Builds everything, installing whatever is missing first, and runs every test: all of
+# them in the normal build, the unit tests and a short end-to-end run again under
+# AddressSanitizer and UBSan, then the static checks.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -13,3 +14,4 @@ for preset in default sanitize; do
   echo "==> testing ($preset)"
   ctest --preset "$preset" --no-tests=error
 done
+tools/static-checks.sh build

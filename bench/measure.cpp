@@ -21,21 +21,23 @@
 #include <unistd.h>
 #include <vector>
 
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
 namespace {
 
-using namespace std::chrono_literals;
 using harness::Clock;
 
 struct Settings {
-    Clock::duration phase = 10s;  // idle, and again with a key held
-    int presses = 30;             // for the key-to-screen latency
-    int runs = 3;                 // per subject, interleaved
+    Clock::duration phase = seconds{10};  // idle, and again with a key held
+    int presses = 30;                     // for the key-to-screen latency
+    int runs = 3;                         // per subject, interleaved
 };
 
 // One run's figures; the names are the table's and the JSON's.
 using Figures = std::map<std::string, double>;
 
-double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+double in_seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 double percentile(std::vector<double> values, double p)
@@ -83,7 +85,7 @@ Figures measure_once(const std::string& program, const Settings& settings)
     const auto started = Clock::now();
     // The software renderer renders on the program's own thread: steadier figures.
     harness::Program subject{program, {"DISPLAY=" + display.name(), "LP_NUM_THREADS=0"}};
-    const auto found = harness::wait_for_window(x, "Hello, raylib", 30s);
+    const auto found = harness::wait_for_window(x, "Hello, raylib", seconds{30});
     if (!found) {
         throw std::runtime_error{program + ": no window appeared"};
     }
@@ -94,12 +96,12 @@ Figures measure_once(const std::string& program, const Settings& settings)
 
     // Start-up: process start to the first presented frame that shows the square.
     while (!harness::find_square(window.grab()).visible) {
-        if (!presents.next(10s)) {
+        if (!presents.next(seconds{10})) {
             throw std::runtime_error{program + ": the square never showed"};
         }
     }
     f["startup_ms"] = ms(Clock::now() - started);
-    presents.during(Clock::now() + 500ms);  // past the start-up work
+    presents.during(Clock::now() + milliseconds{500});  // past the start-up work
     const double rss_start = status_kib(subject.pid(), "VmRSS");
 
     // Idle: frame rate, intervals and CPU time.
@@ -113,7 +115,7 @@ Figures measure_once(const std::string& program, const Settings& settings)
     if (idle.size() < 2) {
         throw std::runtime_error{program + ": too few frames presented"};
     }
-    f["fps"] = static_cast<double>(idle.size() - 1) / seconds(idle.back() - idle.front());
+    f["fps"] = static_cast<double>(idle.size() - 1) / in_seconds(idle.back() - idle.front());
     f["interval_p50_ms"] = percentile(intervals, 50);
     f["interval_p99_ms"] = percentile(intervals, 99);
     f["interval_max_ms"] = percentile(intervals, 100);
@@ -126,7 +128,7 @@ Figures measure_once(const std::string& program, const Settings& settings)
     for (int turn = 0; Clock::now() < moving_end; ++turn) {
         const unsigned long key = turn % 2 == 0 ? XK_d : XK_a;
         window.key(key, true);
-        moving_frames += presents.during(std::min(moving_end, Clock::now() + 500ms)).size();
+        moving_frames += presents.during(std::min(moving_end, Clock::now() + milliseconds{500})).size();
         window.key(key, false);
     }
     f["cpu_moving_ms_per_1000_frames"] =
@@ -137,12 +139,12 @@ Figures measure_once(const std::string& program, const Settings& settings)
     std::vector<double> latency_frames;
     for (int press = 0; press < settings.presses; ++press) {
         const unsigned long key = press % 2 == 0 ? XK_d : XK_a;
-        presents.during(Clock::now() + 100ms);  // at rest
+        presents.during(Clock::now() + milliseconds{100});  // at rest
         const harness::Square before = harness::find_square(window.grab());
         window.key(key, true);
         const auto pressed = Clock::now();
         for (int frames = 1; frames < 60; ++frames) {
-            const auto at = presents.next(2s);
+            const auto at = presents.next(seconds{2});
             if (!at) {
                 break;
             }
@@ -163,7 +165,7 @@ Figures measure_once(const std::string& program, const Settings& settings)
     f["rss_growth_kib"] = status_kib(subject.pid(), "VmRSS") - rss_start;
     f["peak_rss_kib"] = status_kib(subject.pid(), "VmHWM");
     window.tap(XK_Escape);
-    const auto ending = subject.wait(5s);
+    const auto ending = subject.wait(seconds{5});
     if (!ending || !ending->exited || ending->status != 0) {
         throw std::runtime_error{program + ": did not end with status 0 on Escape"};
     }
@@ -187,7 +189,7 @@ int soak(const std::string& program, int minutes, const std::string& json_path)
 {
     harness::VirtualDisplay display;
     harness::Program subject{program, {"DISPLAY=" + display.name(), "LP_NUM_THREADS=0"}};
-    const auto found = harness::wait_for_window(display.connection(), "Hello, raylib", 30s);
+    const auto found = harness::wait_for_window(display.connection(), "Hello, raylib", seconds{30});
     if (!found) {
         std::cerr << "error: " << program << ": no window appeared\n";
         return 1;
@@ -198,14 +200,14 @@ int soak(const std::string& program, int minutes, const std::string& json_path)
     std::vector<double> fps;
     std::vector<double> rss;
     for (int minute = 0; minute < minutes; ++minute) {
-        const auto end = Clock::now() + 60s;
+        const auto end = Clock::now() + seconds{60};
         std::size_t frames = 0;
         for (int turn = 0; Clock::now() < end; ++turn) {
             const unsigned long key = turn % 2 == 0 ? XK_d : XK_a;
             found->key(key, true);
-            frames += presents.during(std::min(end, Clock::now() + 250ms)).size();
+            frames += presents.during(std::min(end, Clock::now() + milliseconds{250})).size();
             found->key(key, false);
-            frames += presents.during(std::min(end, Clock::now() + 4750ms)).size();
+            frames += presents.during(std::min(end, Clock::now() + milliseconds{4750})).size();
         }
         fps.push_back(static_cast<double>(frames) / 60.0);
         rss.push_back(status_kib(subject.pid(), "VmRSS"));
@@ -213,7 +215,7 @@ int soak(const std::string& program, int minutes, const std::string& json_path)
                   << " frames/s, resident " << std::setprecision(0) << rss.back() << " KiB" << std::endl;
     }
     found->tap(XK_Escape);
-    const auto ending = subject.wait(5s);
+    const auto ending = subject.wait(seconds{5});
     const double growth = rss.back() - rss.front();
     std::cout << "resident memory, first minute to last: " << std::showpos << growth << std::noshowpos
               << " KiB; frame rate " << std::setprecision(2) << *std::min_element(fps.begin(), fps.end()) << " to "
@@ -285,7 +287,7 @@ void write_json(const std::string& path, const Settings& settings, const Subject
     std::ofstream json{path};
     json << "{\n  \"cpu\": \"" << cpu_model() << "\",\n  \"cores\": " << std::thread::hardware_concurrency()
          << ",\n  \"renderer\": \"llvmpipe, LP_NUM_THREADS=0\",\n  \"runs\": " << settings.runs
-         << ",\n  \"phase_s\": " << seconds(settings.phase) << ",\n  \"subjects\": {";
+         << ",\n  \"phase_s\": " << in_seconds(settings.phase) << ",\n  \"subjects\": {";
     for (std::size_t s = 0; s < subjects.size(); ++s) {
         json << (s == 0 ? "\n" : ",\n") << "    \"" << subjects[s].first << "\": {";
         for (std::size_t k = 0; k < figure_names.size(); ++k) {
@@ -310,7 +312,7 @@ int main(int argc, char** argv)
     const std::vector<std::string> args(argv + 1, argv + argc);
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--quick") {
-            settings = {.phase = 2s, .presses = 4, .runs = 1};
+            settings = {.phase = seconds{2}, .presses = 4, .runs = 1};
         } else if (args[i] == "--soak" && i + 1 < args.size()) {
             soak_minutes = std::stoi(args[++i]);
         } else if (args[i] == "--runs" && i + 1 < args.size()) {
@@ -337,7 +339,7 @@ int main(int argc, char** argv)
 
     std::cout << "machine: " << cpu_model() << ", " << std::thread::hardware_concurrency() << " cores\n"
               << "renderer: Mesa llvmpipe on Xvfb, LP_NUM_THREADS=0 (rendering on the program's thread)\n"
-              << "runs: " << settings.runs << " per subject, interleaved; phases of " << seconds(settings.phase)
+              << "runs: " << settings.runs << " per subject, interleaved; phases of " << in_seconds(settings.phase)
               << " s; " << settings.presses << " key presses\n";
     Results results;
     try {

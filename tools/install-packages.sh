@@ -13,7 +13,12 @@ packages=(
   xvfb libxtst-dev libxdamage-dev libpng-dev  # virtual X server, key events, frames, screenshots
 )
 case "${1:-}" in
-  --test) packages+=(libgtest-dev libgmock-dev) ;;
+  --test) packages+=(
+    libgtest-dev libgmock-dev                 # unit and end-to-end tests
+    valgrind                                  # the memcheck run
+    lintian desktop-file-utils                # checks of the Debian package
+    clang-format clang-tidy cppcheck          # static checks
+  ) ;;
 esac
 
 missing=()

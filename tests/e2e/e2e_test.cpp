@@ -16,10 +16,13 @@
 #include <sstream>
 #include <thread>
 
+using std::chrono::microseconds;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 using harness::Clock;
 using harness::Image;
 using harness::Square;
@@ -38,9 +41,16 @@ std::vector<std::string> wrapper()
     return words;
 }
 
+// The program under test: the one built here, or HELLO_E2E_PROGRAM (an installed one).
+std::string program_path()
+{
+    const char* installed = std::getenv("HELLO_E2E_PROGRAM");
+    return installed != nullptr ? installed : HELLO_PROGRAM;
+}
+
 // Generous limits: the tests must pass on a loaded two-core machine, and under a wrapper
 // that runs the program many times slower.
-const Clock::duration slow = wrapper().empty() ? Clock::duration{1s} : Clock::duration{20s};
+const Clock::duration slow = wrapper().empty() ? Clock::duration{seconds{1}} : Clock::duration{seconds{20}};
 const Clock::duration start_limit = 30 * slow;
 const Clock::duration frame_limit = 10 * slow;
 
@@ -61,7 +71,7 @@ class OnDisplay : public testing::Test {
     {
         display_ = std::make_unique<harness::VirtualDisplay>();
         program_ = std::make_unique<harness::Program>(
-            HELLO_PROGRAM, std::vector<std::string>{"DISPLAY=" + display_->name()}, wrapper());
+            program_path(), std::vector<std::string>{"DISPLAY=" + display_->name()}, wrapper());
         auto found = harness::wait_for_window(display_->connection(), "Hello, raylib", start_limit);
         ASSERT_TRUE(found) << "no viewable window titled \"Hello, raylib\" in time; standard error: "
                            << program_->err();
@@ -78,7 +88,7 @@ class OnDisplay : public testing::Test {
         }
         const auto* test = testing::UnitTest::GetInstance()->current_test_info();
         std::string name = std::string{test->test_suite_name()} + "." + test->name() + ".png";
-        std::replace(name.begin(), name.end(), '/', '_');
+        std::ranges::replace(name, '/', '_');  // parameterised tests' names hold slashes
         const fs::path path = fs::path{HELLO_E2E_FRAMES} / name;
         if (harness::save_png(last_frame_, path)) {
             std::cerr << "the last frame seen is in " << path.string() << "\n";
@@ -96,7 +106,7 @@ class OnDisplay : public testing::Test {
             if (done(seen)) {
                 break;
             }
-            std::this_thread::sleep_for(2ms);
+            std::this_thread::sleep_for(milliseconds{2});
         } while (Clock::now() < deadline);
         return seen;
     }
@@ -111,7 +121,7 @@ class OnDisplay : public testing::Test {
     {
         Square before = look();
         for (int tries = 0; tries < 100; ++tries) {
-            std::this_thread::sleep_for(60ms);
+            std::this_thread::sleep_for(milliseconds{60});
             Square now = look();
             if (now.visible == before.visible && now.x == before.x && now.y == before.y) {
                 return now;
@@ -126,14 +136,10 @@ class OnDisplay : public testing::Test {
     // Pressed in the order given and released in reverse, in one go each.
     template <class Done> Square hold_until(std::vector<unsigned long> keys, Done done)
     {
-        for (const unsigned long key : keys) {
-            window_->key(key, true);
-        }
+        window_->press(keys, true);
         const Square reached = wait_for(done);
         std::reverse(keys.begin(), keys.end());
-        for (const unsigned long key : keys) {
-            window_->key(key, false);
-        }
+        window_->press(keys, false);
         EXPECT_TRUE(done(reached)) << "not reached while the keys were held: " << describe(reached);
         return settle();
     }
@@ -179,7 +185,7 @@ TEST_F(OnDisplay, FirstFramesShowExactlyTheSquareAtTheCentreOnBlack)
             }
         }
         EXPECT_EQ(wrong, 0) << "pixels differ from the square at (400, 300) on black; the first: " << first_wrong;
-        std::this_thread::sleep_for(20ms);
+        std::this_thread::sleep_for(milliseconds{20});
     }
 }
 
@@ -261,23 +267,23 @@ TEST_F(OnDisplay, HoldingAKeyForASecondMovesTheSquareAbout600Pixels)
     ASSERT_TRUE(from.visible) << describe(from);
     window_->key(XK_d, true);
     const auto pressed = Clock::now();
-    std::this_thread::sleep_until(pressed + 1s);
+    std::this_thread::sleep_until(pressed + seconds{1});
     window_->key(XK_d, false);
     const auto released = Clock::now();
     const Square to = settle();
     ASSERT_TRUE(to.visible) << describe(to);
     EXPECT_EQ(to.fault, "");
     EXPECT_EQ(to.y, from.y);
-    const double seconds = std::chrono::duration<double>(released - pressed).count();
-    const double expected = 600.0 * seconds;
+    const double held_for = std::chrono::duration<double>(released - pressed).count();
+    const double expected = 600.0 * held_for;
     EXPECT_NEAR(to.x - from.x, expected, expected * 0.1)
-        << "held D for " << seconds << " s: " << (to.x - from.x) / 10 << " frames of 10 pixels";
+        << "held D for " << held_for << " s: " << (to.x - from.x) / 10 << " frames of 10 pixels";
 }
 
 TEST_F(OnDisplay, EscapeEndsTheProgramWithinASecondWithStatusZero)
 {
     window_->tap(XK_Escape);
-    const auto ending = program_->wait(1s);
+    const auto ending = program_->wait(seconds{1});
     ASSERT_TRUE(ending) << "still running a second after Escape";
     EXPECT_TRUE(ending->exited) << "killed by signal " << ending->signal;
     EXPECT_EQ(ending->status, 0);
@@ -286,7 +292,7 @@ TEST_F(OnDisplay, EscapeEndsTheProgramWithinASecondWithStatusZero)
 TEST_F(OnDisplay, CloseControlEndsTheProgramWithStatusZero)
 {
     window_->request_close();
-    const auto ending = program_->wait(5s);
+    const auto ending = program_->wait(seconds{5});
     ASSERT_TRUE(ending) << "still running after the window manager's close request";
     EXPECT_TRUE(ending->exited) << "killed by signal " << ending->signal;
     EXPECT_EQ(ending->status, 0);
@@ -298,7 +304,7 @@ TEST_F(OnDisplay, OutputIsOnlyTheLibrarysLogAndNoFileIsWritten)
     // Keys are handled in order: once this move shows, F12 has been seen.
     hold_until_moved({XK_d});
     window_->tap(XK_Escape);
-    const auto ending = program_->wait(5s);
+    const auto ending = program_->wait(seconds{5});
     ASSERT_TRUE(ending);
     EXPECT_EQ(ending->status, 0);
 
@@ -343,7 +349,7 @@ TEST_F(Smoke, EachKeyMovesTheSquareThenEscapeEndsTheProgram)
 TEST_F(OnDisplay, LostDisplayEndsTheProgramWithinASecondSayingSo)
 {
     display_->kill_server();
-    const auto ending = program_->wait(1s);
+    const auto ending = program_->wait(seconds{1});
     ASSERT_TRUE(ending) << "still running a second after the X server went away";
     EXPECT_TRUE(ending->exited) << "killed by signal " << ending->signal;
     EXPECT_NE(ending->status, 0);
@@ -356,7 +362,7 @@ TEST_F(OnDisplay, LostDisplayEndsTheProgramWithinASecondSayingSo)
 TEST_F(OnDisplay, KeyStormLeavesTheProgramSound)
 {
     const char* seconds_setting = std::getenv("HELLO_STORM_SECONDS");
-    const auto length = std::chrono::seconds{seconds_setting != nullptr ? std::atoi(seconds_setting) : 5};
+    const auto length = seconds{seconds_setting != nullptr ? std::atoi(seconds_setting) : 5};
     const std::vector<unsigned long> others = {XK_b,  XK_c,     XK_e,       XK_q,         XK_x,     XK_z,
                                                XK_1,  XK_space, XK_Return,  XK_Tab,       XK_Left,  XK_Right,
                                                XK_Up, XK_Down,  XK_Shift_L, XK_Control_L, XK_Alt_L, XK_Super_L,
@@ -376,7 +382,7 @@ TEST_F(OnDisplay, KeyStormLeavesTheProgramSound)
             if (seen.visible) {
                 last = seen;
             }
-            next_look = Clock::now() + 100ms;
+            next_look = Clock::now() + milliseconds{100};
         }
         unsigned long key = 0;
         if (random() % 3 == 0) {
@@ -400,22 +406,22 @@ TEST_F(OnDisplay, KeyStormLeavesTheProgramSound)
             held.erase(key);
         }
         ++events;
-        while (presents.next(0s)) {
+        while (presents.next(seconds{0})) {
             ++frames;
         }
-        std::this_thread::sleep_for(500us);
+        std::this_thread::sleep_for(microseconds{500});
     }
     for (const unsigned long key : held) {
         window_->key(key, false);
         ++events;
     }
-    frames += static_cast<long>(presents.during(Clock::now() + 100ms).size());
+    frames += static_cast<long>(presents.during(Clock::now() + milliseconds{100}).size());
     std::cout << "key storm: " << events << " key events over " << length.count() << " s, " << frames
               << " frames presented\n";
     RecordProperty("key_events", static_cast<int>(events));
     RecordProperty("frames", static_cast<int>(frames));
 
-    ASSERT_FALSE(program_->wait(0s)) << "the program ended during the storm: " << program_->err();
+    ASSERT_FALSE(program_->wait(seconds{0})) << "the program ended during the storm: " << program_->err();
     Square after = settle();
     if (!wholly_inside(after)) {
         // Back into view, from the side it was last seen on.
@@ -449,8 +455,8 @@ TEST(WithoutDisplay, ProgramSaysSoInOneLineAndExitsWithStatusOne)
 {
     for (const std::string& setting : {std::string{"DISPLAY"}, "DISPLAY=" + unused_display()}) {
         SCOPED_TRACE(setting.find('=') == std::string::npos ? "DISPLAY unset" : setting);
-        harness::Program program{HELLO_PROGRAM, {setting}};
-        const auto ending = program.wait(10s);
+        harness::Program program{program_path(), {setting}};
+        const auto ending = program.wait(seconds{10});
         ASSERT_TRUE(ending) << "still running without a display";
         EXPECT_TRUE(ending->exited) << "killed by signal " << ending->signal;
         EXPECT_EQ(ending->status, 1);

@@ -25,11 +25,13 @@
 #include <thread>
 #include <unistd.h>
 
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
 namespace harness {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 
 // An X error (a window that went away, a grab of an unmapped window) must not end the
 // test process, as Xlib's default handler would.
@@ -60,7 +62,7 @@ std::optional<Ending> wait_child(pid_t pid, Clock::duration timeout)
         if (Clock::now() >= deadline) {
             return std::nullopt;
         }
-        std::this_thread::sleep_for(2ms);
+        std::this_thread::sleep_for(milliseconds{2});
     }
 }
 
@@ -70,9 +72,9 @@ void end_child(pid_t pid)
         return;
     }
     kill(pid, SIGTERM);
-    if (!wait_child(pid, 5s)) {
+    if (!wait_child(pid, seconds{5})) {
         kill(pid, SIGKILL);
-        wait_child(pid, 5s);
+        wait_child(pid, seconds{5});
     }
 }
 
@@ -239,7 +241,7 @@ VirtualDisplay::VirtualDisplay(int width, int height)
     close(ready[1]);
     std::string number;
     pollfd wait_for{.fd = ready[0], .events = POLLIN, .revents = 0};
-    const auto deadline = Clock::now() + 20s;
+    const auto deadline = Clock::now() + seconds{20};
     while (number.find('\n') == std::string::npos && Clock::now() < deadline) {
         if (poll(&wait_for, 1, 100) > 0) {
             std::array<char, 16> buffer{};
@@ -351,7 +353,7 @@ void ClientWindow::tap(unsigned long keysym) const
     key(keysym, false);
 }
 
-void ClientWindow::press(std::initializer_list<unsigned long> keysyms, bool down) const
+void ClientWindow::press(const std::vector<unsigned long>& keysyms, bool down) const
 {
     for (const unsigned long keysym : keysyms) {
         XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, keysym), down ? True : False, CurrentTime);
@@ -379,7 +381,7 @@ std::optional<ClientWindow> wait_for_window(Display* display, std::string_view t
         if (const auto found = find_titled(display, DefaultRootWindow(display), title)) {
             return ClientWindow{display, *found};
         }
-        std::this_thread::sleep_for(1ms);
+        std::this_thread::sleep_for(milliseconds{1});
     } while (Clock::now() < deadline);
     return std::nullopt;
 }

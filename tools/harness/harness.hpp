@@ -95,7 +95,7 @@ class ClientWindow {
     void key(unsigned long keysym, bool down) const;
     void tap(unsigned long keysym) const;
     // Presses the keys in order and sends them in one go.
-    void press(std::initializer_list<unsigned long> keysyms, bool down) const;
+    void press(const std::vector<unsigned long>& keysyms, bool down) const;
     // The WM_DELETE_WINDOW message a window manager sends for the close control.
     void request_close() const;
 

@@ -11,9 +11,11 @@
 #include <iostream>
 #include <thread>
 
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
 namespace {
 
-using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 int fail(const std::string& what)
@@ -27,9 +29,9 @@ int run(const fs::path& program_path, const fs::path& out_dir)
     harness::VirtualDisplay display;
     std::cout << "==> virtual X server on display " << display.name() << "\n";
     harness::Program program{program_path, {"DISPLAY=" + display.name()}};
-    const auto window = harness::wait_for_window(display.connection(), "Hello, raylib", 30s);
+    const auto window = harness::wait_for_window(display.connection(), "Hello, raylib", seconds{30});
     if (!window) {
-        const auto ending = program.wait(0s);
+        const auto ending = program.wait(seconds{0});
         return fail("the program's window did not appear" +
                     (ending ? " (it exited with status " + std::to_string(ending->status) + ")" : std::string{}) +
                     "; its standard error: " + program.err());
@@ -39,12 +41,12 @@ int run(const fs::path& program_path, const fs::path& out_dir)
     // The first frame showing the square, then one after each key is held a moment.
     const auto shot = [&](const std::string& name) {
         harness::Image frame;
-        for (const auto deadline = harness::Clock::now() + 10s; harness::Clock::now() < deadline;) {
+        for (const auto deadline = harness::Clock::now() + seconds{10}; harness::Clock::now() < deadline;) {
             frame = window->grab();
             if (harness::find_square(frame).visible) {
                 break;
             }
-            std::this_thread::sleep_for(10ms);
+            std::this_thread::sleep_for(milliseconds{10});
         }
         const fs::path path = out_dir / ("hello-raylib-" + name + ".png");
         if (!harness::save_png(frame, path)) {
@@ -58,9 +60,9 @@ int run(const fs::path& program_path, const fs::path& out_dir)
     bool saved = shot("1-start");
     for (const auto& [key, name] : {std::pair{XK_d, "2-after-D"}, std::pair{XK_s, "3-after-S"}}) {
         window->key(key, true);
-        std::this_thread::sleep_for(250ms);
+        std::this_thread::sleep_for(milliseconds{250});
         window->key(key, false);
-        std::this_thread::sleep_for(100ms);
+        std::this_thread::sleep_for(milliseconds{100});
         saved = shot(name) && saved;
     }
     if (!saved) {
@@ -68,7 +70,7 @@ int run(const fs::path& program_path, const fs::path& out_dir)
     }
 
     window->tap(XK_Escape);
-    const auto ending = program.wait(5s);
+    const auto ending = program.wait(seconds{5});
     if (!ending) {
         return fail("the program still runs 5 s after Escape");
     }
