@@ -16,7 +16,7 @@ case "${1:-}" in
   --test) packages+=(
     libgtest-dev libgmock-dev                 # unit and end-to-end tests
     valgrind                                  # the memcheck run
-    lintian desktop-file-utils                # checks of the Debian package
+    file lintian desktop-file-utils           # the Debian package: cpack needs file
     clang-format clang-tidy cppcheck          # static checks
   ) ;;
 esac
