@@ -1,20 +1,17 @@
 // The program's window loop: the real program, linked with the stand-in library,
 // run as a child process with a script of frames.
+#include "program.hpp"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <spawn.h>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -31,55 +28,27 @@ struct Outcome {
     std::vector<std::string> calls;
 };
 
-std::string read_file(const fs::path& path)
-{
-    std::ifstream in{path, std::ios::binary};
-    return {std::istreambuf_iterator<char>{in}, {}};
-}
-
 // Runs the program with the stand-in's script in its environment.
 Outcome run_program(const std::string& frames, bool window_ready = true)
 {
-    const fs::path dir = fs::temp_directory_path() / ("hello-raylib-loop-" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-
-    std::vector<std::string> env_strings = {"FAKE_RAYLIB_FRAMES=" + frames,
-                                            std::string{"FAKE_RAYLIB_READY="} + (window_ready ? "1" : "0"),
-                                            "FAKE_RAYLIB_LOG=" + (dir / "calls").string()};
-    for (char** e = environ; *e != nullptr; ++e) {
-        env_strings.emplace_back(*e);
-    }
-    std::vector<char*> env;
-    env.reserve(env_strings.size() + 1);
-    for (std::string& s : env_strings) {
-        env.push_back(s.data());
-    }
-    env.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, (dir / "out").c_str(), O_WRONLY | O_CREAT, 0600);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (dir / "err").c_str(), O_WRONLY | O_CREAT, 0600);
-    std::string program = HELLO_FAKE_PROGRAM;
-    std::array<char*, 2> argv{program.data(), nullptr};
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), env.data());
-    posix_spawn_file_actions_destroy(&actions);
-
+    static int runs = 0;
+    const fs::path log =
+        fs::temp_directory_path() / ("hello-raylib-calls-" + std::to_string(getpid()) + "-" + std::to_string(++runs));
+    harness::Program program{HELLO_FAKE_PROGRAM,
+                             {"FAKE_RAYLIB_FRAMES=" + frames,
+                              std::string{"FAKE_RAYLIB_READY="} + (window_ready ? "1" : "0"),
+                              "FAKE_RAYLIB_LOG=" + log.string()}};
     Outcome run;
-    int status = 0;
-    if (spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
-        run.exit_status = WEXITSTATUS(status);
+    if (const auto ending = program.wait(std::chrono::seconds{30}); ending && ending->exited) {
+        run.exit_status = ending->status;
     }
-    run.out = read_file(dir / "out");
-    run.err = read_file(dir / "err");
-    std::ifstream calls{dir / "calls"};
+    run.out = program.out();
+    run.err = program.err();
+    std::ifstream calls{log};
     for (std::string line; std::getline(calls, line);) {
         run.calls.push_back(line);
     }
-    fs::remove_all(dir);
+    fs::remove(log);
     return run;
 }
 

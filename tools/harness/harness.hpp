@@ -3,6 +3,8 @@
 // Used by the end-to-end tests, the headless run and the benchmarks.
 #pragma once
 
+#include "program.hpp"
+
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -19,7 +21,6 @@ namespace harness {
 
 using Display = ::_XDisplay;
 using XWindow = unsigned long;  // an X window id
-using Clock = std::chrono::steady_clock;
 
 struct Rgb {
     std::uint8_t r;
@@ -126,42 +127,6 @@ class Presents {
     Display* display_;
     int event_base_ = 0;
     XWindow damage_ = 0;
-};
-
-// How a child process ended: its exit status, or the signal that killed it.
-struct Ending {
-    bool exited = false;
-    int status = -1;
-    int signal = 0;
-};
-
-// A program run as a child process, with an empty working directory of its own and its
-// standard output and error kept in files; killed, if still running, with this object.
-class Program {
-  public:
-    // `environment` is added to this process's environment, DISPLAY left out;
-    // an entry without '=' removes that variable. A `wrapper` (such as valgrind and
-    // its options) runs the program.
-    Program(const std::filesystem::path& executable, const std::vector<std::string>& environment,
-            const std::vector<std::string>& wrapper = {});
-    ~Program();
-    Program(const Program&) = delete;
-    Program& operator=(const Program&) = delete;
-    Program(Program&&) = delete;
-    Program& operator=(Program&&) = delete;
-
-    [[nodiscard]] pid_t pid() const { return pid_; }
-    // How it ended, or nothing when it still runs after `timeout`.
-    std::optional<Ending> wait(Clock::duration timeout);
-    [[nodiscard]] std::string out() const;
-    [[nodiscard]] std::string err() const;
-    [[nodiscard]] const std::filesystem::path& work_dir() const { return work_dir_; }
-
-  private:
-    pid_t pid_ = -1;
-    std::optional<Ending> ending_;
-    std::filesystem::path dir_;
-    std::filesystem::path work_dir_;
 };
 
 }  // namespace harness
