@@ -21,21 +21,31 @@ raylib_pkg=raylib raylib_version=6.0+ds-2 raylib_suite=sid
 
 stock_prefix=$deps/stock-prefix
 jobs=$(nproc)
+# Hardened as Debian builds its packages, like the program they are linked into.
+hardening="-fstack-protector-strong -D_FORTIFY_SOURCE=2"
 
 fail() { echo "error: $*" >&2; exit 1; }
 
-# raylib with nothing but the build settings every build needs, against our GLFW.
+# Runs a build step with its output in a log, shown only by name when it fails.
+logged() {
+  local step=$1 log=$deps/build/$1.log
+  shift
+  mkdir -p "$deps/build"
+  "$@" >>"$log" 2>&1 || fail "building $step failed; see $log"
+}
+
+# raylib with its default options, against our GLFW, with the same compiler flags.
 build_stock() {
   local stamp=$stock_prefix/built-from.txt raylib_src
   raylib_src=$deps/src/$(sed -n 2p "$prefix/built-from.txt" | cut -d' ' -f2)
   [ "$(cat "$stamp" 2>/dev/null)" = "$raylib_src" ] && return 0
   echo "==> building raylib with its default options ($(basename "$raylib_src")), for comparison"
-  rm -rf "$stock_prefix" "$deps/build/raylib-stock"
-  cmake -S "$raylib_src" -B "$deps/build/raylib-stock" -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF \
-    -DCMAKE_POSITION_INDEPENDENT_CODE=ON -DWITH_PIC=ON "-DCMAKE_INSTALL_PREFIX=$stock_prefix" \
-    "-DCMAKE_PREFIX_PATH=$prefix" -DUSE_EXTERNAL_GLFW=ON -DBUILD_EXAMPLES=OFF >/dev/null
-  cmake --build "$deps/build/raylib-stock" -j "$jobs" >/dev/null
-  cmake --install "$deps/build/raylib-stock" >/dev/null
+  rm -rf "$stock_prefix" "$deps/build/raylib-stock" "$deps/build/raylib-stock.log"
+  logged raylib-stock cmake -S "$raylib_src" -B "$deps/build/raylib-stock" -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF \
+    -DCMAKE_POSITION_INDEPENDENT_CODE=ON -DWITH_PIC=ON "-DCMAKE_C_FLAGS=$hardening" "-DCMAKE_INSTALL_PREFIX=$stock_prefix" \
+    "-DCMAKE_PREFIX_PATH=$prefix" -DUSE_EXTERNAL_GLFW=ON -DBUILD_EXAMPLES=OFF
+  logged raylib-stock cmake --build "$deps/build/raylib-stock" -j "$jobs"
+  logged raylib-stock cmake --install "$deps/build/raylib-stock"
   echo "$raylib_src" >"$stamp"
 }
 
@@ -103,17 +113,15 @@ echo "==> fetching $glfw_want and $raylib_want"
 glfw_src=$(fetch "$glfw_want")
 raylib_src=$(fetch "$raylib_want")
 
-# Hardened as Debian builds its packages, like the program they are linked into.
-hardening="-fstack-protector-strong -D_FORTIFY_SOURCE=2"
 common=(-DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF -DCMAKE_POSITION_INDEPENDENT_CODE=ON "-DCMAKE_C_FLAGS=$hardening"
   "-DCMAKE_INSTALL_PREFIX=$prefix" "-DCMAKE_PREFIX_PATH=$prefix")
 
 echo "==> building GLFW ($(basename "$glfw_src"), X11 only)"
-cmake -S "$glfw_src" -B "$deps/build/glfw" "${common[@]}" \
+logged glfw cmake -S "$glfw_src" -B "$deps/build/glfw" "${common[@]}" \
   -DGLFW_BUILD_X11=ON -DGLFW_BUILD_WAYLAND=OFF \
-  -DGLFW_BUILD_EXAMPLES=OFF -DGLFW_BUILD_TESTS=OFF -DGLFW_BUILD_DOCS=OFF >/dev/null
-cmake --build "$deps/build/glfw" -j "$jobs" >/dev/null
-cmake --install "$deps/build/glfw" >/dev/null
+  -DGLFW_BUILD_EXAMPLES=OFF -DGLFW_BUILD_TESTS=OFF -DGLFW_BUILD_DOCS=OFF
+logged glfw cmake --build "$deps/build/glfw" -j "$jobs"
+logged glfw cmake --install "$deps/build/glfw"
 
 # Any SUPPORT_* option needs CUSTOMIZE_BUILD, and then raylib's CMake turns on every
 # flag its config.h defines, even those defined as 0 (off). So every flag is set here
@@ -131,12 +139,11 @@ done < <(sed -nE 's@^[[:space:]]*(//)?[[:space:]]*#define[[:space:]]+(SUPPORT_[A
   "$raylib_src/src/config.h" | sed -E 's@ //.*@ off@' | sort -u -k1,1)
 
 echo "==> building raylib ($(basename "$raylib_src"), against that GLFW)"
-cmake -S "$raylib_src" -B "$deps/build/raylib" "${common[@]}" \
+logged raylib cmake -S "$raylib_src" -B "$deps/build/raylib" "${common[@]}" \
   -DPLATFORM=Desktop -DUSE_EXTERNAL_GLFW=ON -DGLFW_BUILD_WAYLAND=OFF -DWITH_PIC=ON \
-  -DBUILD_EXAMPLES=OFF -DCUSTOMIZE_BUILD=ON "${flags[@]}" >"$deps/build/raylib-configure.log" ||
-  fail "configuring raylib failed; see $deps/build/raylib-configure.log"
-cmake --build "$deps/build/raylib" -j "$jobs" >/dev/null
-cmake --install "$deps/build/raylib" >/dev/null
+  -DBUILD_EXAMPLES=OFF -DCUSTOMIZE_BUILD=ON "${flags[@]}"
+logged raylib cmake --build "$deps/build/raylib" -j "$jobs"
+logged raylib cmake --install "$deps/build/raylib"
 
 {
   echo "recipe $recipe"
