@@ -8,20 +8,14 @@
 #include <X11/extensions/Xdamage.h>
 #include <X11/keysym.h>
 #include <array>
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <png.h>
 #include <poll.h>
 #include <stdexcept>
 #include <sys/prctl.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 

@@ -1,7 +1,6 @@
 // Runs a program as a child process; see program.hpp.
 #include "program.hpp"
 
-#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
