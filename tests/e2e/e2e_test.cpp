@@ -151,6 +151,15 @@ class OnDisplay : public testing::Test {
                           [&](const Square& s) { return s.visible != from.visible || s.x != from.x || s.y != from.y; });
     }
 
+    // The program ends by itself within `limit`, with exit status 0.
+    void expect_clean_exit(Clock::duration limit, const std::string& after)
+    {
+        const auto ending = program_->wait(limit);
+        ASSERT_TRUE(ending) << "still running after " << after;
+        EXPECT_TRUE(ending->exited) << "killed by signal " << ending->signal;
+        EXPECT_EQ(ending->status, 0) << program_->err();
+    }
+
     std::unique_ptr<harness::VirtualDisplay> display_;
     std::unique_ptr<harness::Program> program_;
     std::unique_ptr<harness::ClientWindow> window_;
@@ -283,19 +292,13 @@ TEST_F(OnDisplay, HoldingAKeyForASecondMovesTheSquareAbout600Pixels)
 TEST_F(OnDisplay, EscapeEndsTheProgramWithinASecondWithStatusZero)
 {
     window_->tap(XK_Escape);
-    const auto ending = program_->wait(seconds{1});
-    ASSERT_TRUE(ending) << "still running a second after Escape";
-    EXPECT_TRUE(ending->exited) << "killed by signal " << ending->signal;
-    EXPECT_EQ(ending->status, 0);
+    expect_clean_exit(seconds{1}, "a second after Escape");
 }
 
 TEST_F(OnDisplay, CloseControlEndsTheProgramWithStatusZero)
 {
     window_->request_close();
-    const auto ending = program_->wait(seconds{5});
-    ASSERT_TRUE(ending) << "still running after the window manager's close request";
-    EXPECT_TRUE(ending->exited) << "killed by signal " << ending->signal;
-    EXPECT_EQ(ending->status, 0);
+    expect_clean_exit(seconds{5}, "the window manager's close request");
 }
 
 TEST_F(OnDisplay, OutputIsOnlyTheLibrarysLogAndNoFileIsWritten)
@@ -304,9 +307,10 @@ TEST_F(OnDisplay, OutputIsOnlyTheLibrarysLogAndNoFileIsWritten)
     // Keys are handled in order: once this move shows, F12 has been seen.
     hold_until_moved({XK_d});
     window_->tap(XK_Escape);
-    const auto ending = program_->wait(seconds{5});
-    ASSERT_TRUE(ending);
-    EXPECT_EQ(ending->status, 0);
+    expect_clean_exit(seconds{5}, "Escape");
+    if (HasFatalFailure()) {
+        return;
+    }
 
     const std::regex log_line{"(TRACE|DEBUG|INFO|WARNING|ERROR|FATAL): .*"};
     std::istringstream out{program_->out()};
@@ -340,10 +344,7 @@ TEST_F(Smoke, EachKeyMovesTheSquareThenEscapeEndsTheProgram)
         EXPECT_GT((to.x - from.x) * step.dx + (to.y - from.y) * step.dy, 0) << describe(from) << " to " << describe(to);
     }
     window_->tap(XK_Escape);
-    const auto ending = program_->wait(frame_limit);
-    ASSERT_TRUE(ending) << "still running after Escape";
-    EXPECT_TRUE(ending->exited) << "killed by signal " << ending->signal;
-    EXPECT_EQ(ending->status, 0) << program_->err();
+    expect_clean_exit(frame_limit, "Escape");
 }
 
 TEST_F(OnDisplay, LostDisplayEndsTheProgramWithinASecondSayingSo)
@@ -434,10 +435,7 @@ TEST_F(OnDisplay, KeyStormLeavesTheProgramSound)
     const Square moved = hold_until_moved({key});
     EXPECT_NE(moved.x, after.x) << "no longer moves on a key";
     window_->tap(XK_Escape);
-    const auto ending = program_->wait(frame_limit);
-    ASSERT_TRUE(ending) << "still running after Escape";
-    EXPECT_TRUE(ending->exited);
-    EXPECT_EQ(ending->status, 0);
+    expect_clean_exit(frame_limit, "Escape");
 }
 
 // A display number no X server answers on.

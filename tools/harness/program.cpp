@@ -29,7 +29,6 @@ std::string read_whole(const fs::path& path)
 
 }  // namespace
 
-// Waits for a child, up to `timeout`; nothing when it still runs.
 std::optional<Ending> wait_child(pid_t pid, Clock::duration timeout)
 {
     const auto deadline = Clock::now() + timeout;
