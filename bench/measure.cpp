@@ -45,7 +45,7 @@ double percentile(std::vector<double> values, double p)
     if (values.empty()) {
         return 0;
     }
-    std::sort(values.begin(), values.end());
+    std::ranges::sort(values);
     const auto rank = static_cast<std::size_t>(std::lround(p / 100.0 * static_cast<double>(values.size() - 1)));
     return values[std::min(rank, values.size() - 1)];
 }
@@ -212,14 +212,15 @@ int soak(const std::string& program, int minutes, const std::string& json_path)
         fps.push_back(static_cast<double>(frames) / 60.0);
         rss.push_back(status_kib(subject.pid(), "VmRSS"));
         std::cout << "  minute " << minute + 1 << ": " << std::fixed << std::setprecision(2) << fps.back()
-                  << " frames/s, resident " << std::setprecision(0) << rss.back() << " KiB" << std::endl;
+                  << " frames/s, resident " << std::setprecision(0) << rss.back() << " KiB\n"
+                  << std::flush;
     }
     found->tap(XK_Escape);
     const auto ending = subject.wait(seconds{5});
     const double growth = rss.back() - rss.front();
     std::cout << "resident memory, first minute to last: " << std::showpos << growth << std::noshowpos
-              << " KiB; frame rate " << std::setprecision(2) << *std::min_element(fps.begin(), fps.end()) << " to "
-              << *std::max_element(fps.begin(), fps.end()) << " per second\n";
+              << " KiB; frame rate " << std::setprecision(2) << *std::ranges::min_element(fps) << " to "
+              << *std::ranges::max_element(fps) << " per second\n";
     std::ofstream json{json_path};
     json << "{\"minutes\": " << minutes << ", \"rss_growth_kib\": " << growth << ", \"fps_per_minute\": [";
     for (std::size_t i = 0; i < fps.size(); ++i) {
@@ -345,7 +346,7 @@ int main(int argc, char** argv)
     try {
         for (int run = 0; run < settings.runs; ++run) {
             for (const auto& [name, program] : subjects) {
-                std::cout << "  run " << run + 1 << ": " << name << std::endl;
+                std::cout << "  run " << run + 1 << ": " << name << "\n" << std::flush;
                 results[name].push_back(measure_once(program, settings));
             }
         }

@@ -18,10 +18,16 @@ printf '%s\n' "${units[@]}" | xargs -P "$(nproc)" -n 1 clang-tidy -p "$build" --
 grep -E 'warning:|error:' -A3 "$log"
 rm -f "$log"
 
-# useStlAlgorithm is left out: for these short copies a plain loop reads better.
+# useStlAlgorithm is left out: for these short copies a plain loop reads better. The
+# library's header is read, so that the version check sees the library's version, but
+# what cppcheck finds inside the library is not ours to mend. Newer cppcheck notes that
+# it limits its branch analysis at the normal check level: that is a note, not a finding.
 echo "==> cppcheck"
+raylib_include=$(sed -n 's/^RAYLIB_INCLUDE_DIR:PATH=//p' "$build/CMakeCache.txt" 2>/dev/null)
+[ -n "$raylib_include" ] || { echo "error: no configured build in $build; run ./test.sh first" >&2; exit 1; }
 cppcheck --enable=warning,style,performance,portability --inline-suppr --error-exitcode=1 --quiet --std=c++20 \
-  --library=googletest --library=posix --suppress=useStlAlgorithm -I . -I tools/harness -I tests \
+  --library=googletest --library=posix --suppress=useStlAlgorithm --suppress=normalCheckLevelMaxBranches \
+  -I . -I tools/harness -I tests -I "$raylib_include" "--suppress=*:$raylib_include/*" \
   "${units[@]}" || failed=1
 
 [ "$failed" -eq 0 ] && echo "static checks: clean"

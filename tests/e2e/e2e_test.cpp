@@ -64,6 +64,18 @@ bool on_grid(const Square& s) { return (s.x - 400) % 10 == 0 && (s.y - 300) % 10
 bool wholly_inside(const Square& s) { return s.visible && s.x >= 0 && s.y >= 0 && s.x <= 700 && s.y <= 500; }
 bool partly_outside(const Square& s) { return s.visible && !wholly_inside(s); }
 
+// The key that brings a square last seen at `last` back into view.
+unsigned long key_back_into_view(const Square& last)
+{
+    if (last.x < 0) {
+        return XK_d;
+    }
+    if (last.x > 700) {
+        return XK_a;
+    }
+    return last.y < 0 ? XK_s : XK_w;
+}
+
 // The program running on an Xvfb of its own, its window found and showing its first frame.
 class OnDisplay : public testing::Test {
   protected:
@@ -138,7 +150,7 @@ class OnDisplay : public testing::Test {
     {
         window_->press(keys, true);
         const Square reached = wait_for(done);
-        std::reverse(keys.begin(), keys.end());
+        std::ranges::reverse(keys);
         window_->press(keys, false);
         EXPECT_TRUE(done(reached)) << "not reached while the keys were held: " << describe(reached);
         return settle();
@@ -221,7 +233,7 @@ TEST_P(Moving, SquareMovesByStepsInOneDirectionOnly)
     const std::string moved = "moved by (" + std::to_string(dx) + ", " + std::to_string(dy) + ")";
     EXPECT_EQ(dx == 0, m.dx == 0) << moved;
     EXPECT_EQ(dy == 0, m.dy == 0) << moved;
-    EXPECT_GE(dx * m.dx + dy * m.dy, 10) << moved;
+    EXPECT_GE((dx * m.dx) + (dy * m.dy), 10) << moved;
 }
 
 // One key at a time, then pairs: only the first of W, S, A, D that is held acts.
@@ -341,7 +353,8 @@ TEST_F(Smoke, EachKeyMovesTheSquareThenEscapeEndsTheProgram)
         const Square from = settle();
         const Square to = hold_until_moved({step.key});
         EXPECT_EQ(to.fault, "");
-        EXPECT_GT((to.x - from.x) * step.dx + (to.y - from.y) * step.dy, 0) << describe(from) << " to " << describe(to);
+        EXPECT_GT(((to.x - from.x) * step.dx) + ((to.y - from.y) * step.dy), 0)
+            << describe(from) << " to " << describe(to);
     }
     window_->tap(XK_Escape);
     expect_clean_exit(frame_limit, "Escape");
@@ -392,7 +405,11 @@ TEST_F(OnDisplay, KeyStormLeavesTheProgramSound)
             const bool horizontal = random() % 2 == 0;
             const bool right = (last.x < 350) == inward;
             const bool down = (last.y < 250) == inward;
-            key = horizontal ? (right ? XK_d : XK_a) : (down ? XK_s : XK_w);
+            if (horizontal) {
+                key = right ? XK_d : XK_a;
+            } else {
+                key = down ? XK_s : XK_w;
+            }
         } else {
             key = others[random() % others.size()];
         }
@@ -426,8 +443,7 @@ TEST_F(OnDisplay, KeyStormLeavesTheProgramSound)
     Square after = settle();
     if (!wholly_inside(after)) {
         // Back into view, from the side it was last seen on.
-        const unsigned long back = last.x < 0 ? XK_d : last.x > 700 ? XK_a : last.y < 0 ? XK_s : XK_w;
-        after = hold_until({back}, wholly_inside);
+        after = hold_until({key_back_into_view(last)}, wholly_inside);
     }
     EXPECT_EQ(after.fault, "");
     EXPECT_TRUE(on_grid(after)) << describe(after);

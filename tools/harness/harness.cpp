@@ -98,7 +98,10 @@ bool save_png(const Image& image, const fs::path& path)
     }
     std::error_code ignored;
     fs::create_directories(path.parent_path(), ignored);
-    const std::unique_ptr<std::FILE, decltype(&std::fclose)> file{std::fopen(path.c_str(), "wb"), &std::fclose};
+    struct Closer {
+        void operator()(std::FILE* file) const { std::fclose(file); }
+    };
+    const std::unique_ptr<std::FILE, Closer> file{std::fopen(path.c_str(), "wb")};
     if (!file) {
         return false;
     }
@@ -277,8 +280,8 @@ Image ClientWindow::grab() const
     const int blue_shift = channel_shift(x_image->blue_mask);
     const bool direct = x_image->bits_per_pixel == 32 && x_image->byte_order == LSBFirst;
     for (int y = 0; y < height; ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(x_image->data + static_cast<std::ptrdiff_t>(y) *
-                                                                                     x_image->bytes_per_line);
+        const auto* row = reinterpret_cast<const std::uint32_t*>(
+            x_image->data + (static_cast<std::ptrdiff_t>(y) * x_image->bytes_per_line));
         for (int x = 0; x < width; ++x) {
             const unsigned long pixel = direct ? row[x] : XGetPixel(x_image, x, y);
             image.pixels[image.index(x, y)] = {static_cast<std::uint8_t>((pixel & x_image->red_mask) >> red_shift),

@@ -38,7 +38,7 @@ struct Image {
 
     [[nodiscard]] std::size_t index(int x, int y) const
     {
-        return static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
+        return (static_cast<std::size_t>(y) * static_cast<std::size_t>(width)) + static_cast<std::size_t>(x);
     }
     [[nodiscard]] Rgb at(int x, int y) const { return pixels[index(x, y)]; }
     [[nodiscard]] bool empty() const { return pixels.empty(); }

@@ -90,6 +90,8 @@ Program::Program(const fs::path& executable, const std::vector<std::string>& env
     }
     std::vector<char*> env;
     env.reserve(strings.size() + 1);
+    // Non-const on purpose: exec wants char*, which only the non-const data() gives.
+    // cppcheck-suppress constVariableReference
     for (std::string& s : strings) {
         env.push_back(s.data());
     }
@@ -99,6 +101,7 @@ Program::Program(const fs::path& executable, const std::vector<std::string>& env
     command.push_back(fs::absolute(executable).string());
     std::vector<char*> argv;
     argv.reserve(command.size() + 1);
+    // cppcheck-suppress constVariableReference
     for (std::string& word : command) {
         argv.push_back(word.data());
     }
