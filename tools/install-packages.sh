@@ -37,7 +37,11 @@ else
 fi
 
 echo "==> installing Debian packages: ${missing[*]}"
-"${as_root[@]}" apt-get update -q >/dev/null ||
-  { echo "error: apt-get update failed; check the network and /etc/apt/sources.list" >&2; exit 1; }
-DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null ||
-  { echo "error: apt-get install failed for: ${missing[*]}" >&2; exit 1; }
+# apt's own output is kept, and shown only when it fails.
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+"${as_root[@]}" apt-get update -q >"$log" 2>&1 ||
+  { cat "$log" >&2; echo "error: apt-get update failed; check the network and /etc/apt/sources.list" >&2; exit 1; }
+# Set past sudo, which would drop it from the environment: apt must never ask.
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" >"$log" 2>&1 ||
+  { cat "$log" >&2; echo "error: apt-get install failed for: ${missing[*]}" >&2; exit 1; }
