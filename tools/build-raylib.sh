@@ -8,6 +8,10 @@
 # apt runs with a private configuration under build/deps/apt (its own sources list,
 # lists and cache), so the system's apt set-up is never changed. apt checks the
 # signed Release files and the .dsc checksums; dpkg-source checks the tarballs.
+#
+# The libraries are built and installed aside and moved into build/deps/prefix only
+# when finished, so the prefix is never half there; a finished one is kept when the
+# sources cannot be fetched.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -25,6 +29,14 @@ jobs=$(nproc)
 hardening="-fstack-protector-strong -D_FORTIFY_SOURCE=2"
 
 fail() { echo "error: $*" >&2; exit 1; }
+# For what cannot be fetched: a finished library from an older recipe still serves.
+fetch_failed() {
+  if [ -f "$stamp" ]; then
+    echo "warning: $*; keeping the raylib already built in $prefix" >&2
+    exit 0
+  fi
+  fail "$*"
+}
 
 # Runs a build step with its output in a log, shown only by name when it fails.
 logged() {
@@ -40,13 +52,17 @@ build_stock() {
   raylib_src=$deps/src/$(sed -n 2p "$prefix/built-from.txt" | cut -d' ' -f2)
   [ "$(cat "$stamp" 2>/dev/null)" = "$raylib_src" ] && return 0
   echo "==> building raylib with its default options ($(basename "$raylib_src")), for comparison"
-  rm -rf "$stock_prefix" "$deps/build/raylib-stock" "$deps/build/raylib-stock.log"
+  local staging=$deps/staging-stock
+  rm -rf "$staging" "$deps/build/raylib-stock" "$deps/build/raylib-stock.log"
   logged raylib-stock cmake -S "$raylib_src" -B "$deps/build/raylib-stock" -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF \
     -DCMAKE_POSITION_INDEPENDENT_CODE=ON -DWITH_PIC=ON "-DCMAKE_C_FLAGS=$hardening" "-DCMAKE_INSTALL_PREFIX=$stock_prefix" \
     "-DCMAKE_PREFIX_PATH=$prefix" -DUSE_EXTERNAL_GLFW=ON -DBUILD_EXAMPLES=OFF
   logged raylib-stock cmake --build "$deps/build/raylib-stock" -j "$jobs"
-  logged raylib-stock cmake --install "$deps/build/raylib-stock"
-  echo "$raylib_src" >"$stamp"
+  DESTDIR=$staging logged raylib-stock cmake --install "$deps/build/raylib-stock"
+  echo "$raylib_src" >"$staging$stamp"
+  rm -rf "$stock_prefix"
+  mv "$staging$stock_prefix" "$stock_prefix"
+  rm -rf "$staging"
 }
 
 # The stamp names this script's own checksum: a changed pin or option rebuilds.
@@ -55,13 +71,16 @@ if [ "$(head -n 1 "$stamp" 2>/dev/null)" = "recipe $recipe" ]; then
   [ "${1:-}" = --stock ] && build_stock
   exit 0
 fi
-rm -rf "$prefix" "$stock_prefix" "$deps/build"
+# Installed under $staging with the prefix's own path appended (DESTDIR), so that the
+# paths written into the installed files are the prefix's.
+staging=$deps/staging
+rm -rf "$staging" "$deps/build"
 
 # The Debian mirror this machine already uses.
 . /etc/os-release
 mirror=$(apt-get indextargets --no-release-info --format '$(RELEASE) $(REPO_URI)' 'Created-By: Packages' |
   awk -v codename="$VERSION_CODENAME" '$1 == codename { print $2; exit }')
-[ -n "$mirror" ] || fail "no Debian mirror for '$VERSION_CODENAME' in the apt sources; add one to /etc/apt/sources.list"
+[ -n "$mirror" ] || fetch_failed "no Debian mirror for '$VERSION_CODENAME' in the apt sources; add one to /etc/apt/sources.list"
 
 apt_dir=$deps/apt
 mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$apt_dir/sources.list.d" "$deps/src"
@@ -79,7 +98,8 @@ apt_opts=(
 )
 
 echo "==> reading the source package lists of $glfw_suite and $raylib_suite"
-apt-get "${apt_opts[@]}" -q update >/dev/null || fail "apt-get update of the private source lists failed; check the network"
+apt-get "${apt_opts[@]}" -q update >/dev/null ||
+  fetch_failed "apt-get update of the private source lists failed; check the network"
 
 # Prints pkg=version when the pinned version is there, else pkg/suite with a warning.
 pick() {
@@ -92,11 +112,11 @@ pick() {
   fi
 }
 
-# Fetches and unpacks one source package; prints the unpacked folder.
+# Fetches and unpacks one source package into $fetched, the unpacked folder.
 fetch() {
   local want=$1 dsc dir
   (cd "$deps/src" && apt-get "${apt_opts[@]}" -q --download-only source "$want" >/dev/null) ||
-    fail "could not fetch the source package $want"
+    fetch_failed "could not fetch the source package $want"
   dsc=$(ls -t "$deps/src/${want%%[=/]*}"_*.dsc | head -n 1)
   dir=$deps/src/$(basename "$dsc" .dsc)
   rm -rf "$dir"
@@ -104,24 +124,26 @@ fetch() {
   # signature on it cannot be checked without debian-keyring, and needs not be.
   dpkg-source -q -x "$dsc" "$dir" >"$deps/src/unpack.log" 2>&1 ||
     fail "could not unpack $dsc; see $deps/src/unpack.log"
-  echo "$dir"
+  fetched=$dir
 }
 
 glfw_want=$(pick "$glfw_pkg" "$glfw_version" "$glfw_suite")
 raylib_want=$(pick "$raylib_pkg" "$raylib_version" "$raylib_suite")
 echo "==> fetching $glfw_want and $raylib_want"
-glfw_src=$(fetch "$glfw_want")
-raylib_src=$(fetch "$raylib_want")
+fetch "$glfw_want"
+glfw_src=$fetched
+fetch "$raylib_want"
+raylib_src=$fetched
 
 common=(-DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF -DCMAKE_POSITION_INDEPENDENT_CODE=ON "-DCMAKE_C_FLAGS=$hardening"
-  "-DCMAKE_INSTALL_PREFIX=$prefix" "-DCMAKE_PREFIX_PATH=$prefix")
+  "-DCMAKE_INSTALL_PREFIX=$prefix" "-DCMAKE_PREFIX_PATH=$staging$prefix")
 
 echo "==> building GLFW ($(basename "$glfw_src"), X11 only)"
 logged glfw cmake -S "$glfw_src" -B "$deps/build/glfw" "${common[@]}" \
   -DGLFW_BUILD_X11=ON -DGLFW_BUILD_WAYLAND=OFF \
   -DGLFW_BUILD_EXAMPLES=OFF -DGLFW_BUILD_TESTS=OFF -DGLFW_BUILD_DOCS=OFF
 logged glfw cmake --build "$deps/build/glfw" -j "$jobs"
-logged glfw cmake --install "$deps/build/glfw"
+DESTDIR=$staging logged glfw cmake --install "$deps/build/glfw"
 
 # Any SUPPORT_* option needs CUSTOMIZE_BUILD, and then raylib's CMake turns on every
 # flag its config.h defines, even those defined as 0 (off). So every flag is set here
@@ -143,13 +165,17 @@ logged raylib cmake -S "$raylib_src" -B "$deps/build/raylib" "${common[@]}" \
   -DPLATFORM=Desktop -DUSE_EXTERNAL_GLFW=ON -DGLFW_BUILD_WAYLAND=OFF -DWITH_PIC=ON \
   -DBUILD_EXAMPLES=OFF -DCUSTOMIZE_BUILD=ON "${flags[@]}"
 logged raylib cmake --build "$deps/build/raylib" -j "$jobs"
-logged raylib cmake --install "$deps/build/raylib"
+DESTDIR=$staging logged raylib cmake --install "$deps/build/raylib"
 
 {
   echo "recipe $recipe"
   echo "$(basename "$glfw_src") $(basename "$raylib_src")"
   printf '%s\n' "${flags[@]}"
-} >"$stamp"
+} >"$staging$prefix/built-from.txt"
+# Into place in one step; the stock build, made against the old one, goes too.
+rm -rf "$prefix" "$stock_prefix"
+mv "$staging$prefix" "$prefix"
+rm -rf "$staging"
 echo "==> raylib and GLFW installed in $prefix"
 [ "${1:-}" = --stock ] && build_stock
 exit 0
