@@ -6,6 +6,7 @@
 //   measure [--quick] [--runs N] --json FILE NAME=PROGRAM...
 //   measure --soak MINUTES --json FILE NAME=PROGRAM
 #include "harness.hpp"
+#include "percentile.hpp"
 
 #include <X11/keysym.h>
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <iomanip>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <sstream>
 #include <string>
@@ -40,15 +42,8 @@ using Figures = std::map<std::string, double>;
 double in_seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-double percentile(std::vector<double> values, double p)
-{
-    if (values.empty()) {
-        return 0;
-    }
-    std::ranges::sort(values);
-    const auto rank = static_cast<std::size_t>(std::lround(p / 100.0 * static_cast<double>(values.size() - 1)));
-    return values[std::min(rank, values.size() - 1)];
-}
+using bench::percentile;
+constexpr double not_measured = std::numeric_limits<double>::quiet_NaN();
 
 // CPU time of the process and all its threads, user and system, in seconds.
 double cpu_seconds(pid_t pid)
@@ -66,7 +61,8 @@ double cpu_seconds(pid_t pid)
     return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-// A line of /proc/PID/status in KiB, such as VmRSS or VmHWM.
+// A line of /proc/PID/status in KiB, such as VmRSS or VmHWM; not measured when the
+// process is gone.
 double status_kib(pid_t pid, const std::string& key)
 {
     std::ifstream in{"/proc/" + std::to_string(pid) + "/status"};
@@ -75,7 +71,44 @@ double status_kib(pid_t pid, const std::string& key)
             return std::stod(line.substr(key.size() + 1));
         }
     }
-    return 0;
+    return not_measured;
+}
+
+// Key to screen: press, then the first presented frame that shows the move. Frames
+// presented before the press, still queued, are not counted.
+void measure_latency(const harness::ClientWindow& window, harness::Presents& presents, int presses, Figures& f)
+{
+    std::vector<double> latency_ms;
+    std::vector<double> latency_frames;
+    int missed = 0;
+    for (int press = 0; press < presses; ++press) {
+        const unsigned long key = press % 2 == 0 ? XK_d : XK_a;
+        presents.during(Clock::now() + milliseconds{100});  // at rest
+        const harness::Square before = harness::find_square(window.grab());
+        window.key(key, true);
+        const auto pressed = Clock::now();
+        presents.drain();
+        bool seen = false;
+        for (int frames = 1; frames < 60 && !seen; ++frames) {
+            const auto at = presents.next(seconds{2});
+            if (!at) {
+                break;
+            }
+            const harness::Square now = harness::find_square(window.grab());
+            if (now.x != before.x) {
+                latency_ms.push_back(ms(*at - pressed));
+                latency_frames.push_back(frames);
+                seen = true;
+            }
+        }
+        missed += seen ? 0 : 1;
+        window.key(key, false);
+    }
+    f["latency_missed_presses"] = missed;
+    f["latency_p50_ms"] = percentile(latency_ms, 50);
+    f["latency_p95_ms"] = percentile(latency_ms, 95);
+    f["latency_p50_frames"] = percentile(latency_frames, 50);
+    f["latency_p95_frames"] = percentile(latency_frames, 95);
 }
 
 Figures measure_once(const std::string& program, const Settings& settings)
@@ -85,9 +118,9 @@ Figures measure_once(const std::string& program, const Settings& settings)
     const auto started = Clock::now();
     // The software renderer renders on the program's own thread: steadier figures.
     harness::Program subject{program, {"DISPLAY=" + display.name(), "LP_NUM_THREADS=0"}};
-    const auto found = harness::wait_for_window(x, "Hello, raylib", seconds{30});
+    const auto found = harness::wait_for_window(x, "Hello, raylib", seconds{30}, &subject);
     if (!found) {
-        throw std::runtime_error{program + ": no window appeared"};
+        throw std::runtime_error{program + ": no window appeared; " + subject.report()};
     }
     const harness::ClientWindow& window = *found;
     harness::Presents presents{x, window.id()};
@@ -132,36 +165,14 @@ Figures measure_once(const std::string& program, const Settings& settings)
         window.key(key, false);
     }
     f["cpu_moving_ms_per_1000_frames"] =
-        (cpu_seconds(subject.pid()) - cpu) * 1e6 / static_cast<double>(std::max<std::size_t>(moving_frames, 1));
+        moving_frames == 0 ? not_measured
+                           : (cpu_seconds(subject.pid()) - cpu) * 1e6 / static_cast<double>(moving_frames);
 
-    // Key to screen: press, then the first presented frame that shows the move.
-    std::vector<double> latency_ms;
-    std::vector<double> latency_frames;
-    for (int press = 0; press < settings.presses; ++press) {
-        const unsigned long key = press % 2 == 0 ? XK_d : XK_a;
-        presents.during(Clock::now() + milliseconds{100});  // at rest
-        const harness::Square before = harness::find_square(window.grab());
-        window.key(key, true);
-        const auto pressed = Clock::now();
-        for (int frames = 1; frames < 60; ++frames) {
-            const auto at = presents.next(seconds{2});
-            if (!at) {
-                break;
-            }
-            const harness::Square now = harness::find_square(window.grab());
-            if (now.x != before.x) {
-                latency_ms.push_back(ms(*at - pressed));
-                latency_frames.push_back(frames);
-                break;
-            }
-        }
-        window.key(key, false);
+    measure_latency(window, presents, settings.presses, f);
+
+    if (subject.ended()) {
+        throw std::runtime_error{program + ": ended during the run; " + subject.report()};
     }
-    f["latency_p50_ms"] = percentile(latency_ms, 50);
-    f["latency_p95_ms"] = percentile(latency_ms, 95);
-    f["latency_p50_frames"] = percentile(latency_frames, 50);
-    f["latency_p95_frames"] = percentile(latency_frames, 95);
-
     f["rss_growth_kib"] = status_kib(subject.pid(), "VmRSS") - rss_start;
     f["peak_rss_kib"] = status_kib(subject.pid(), "VmHWM");
     window.tap(XK_Escape);
@@ -189,9 +200,9 @@ int soak(const std::string& program, int minutes, const std::string& json_path)
 {
     harness::VirtualDisplay display;
     harness::Program subject{program, {"DISPLAY=" + display.name(), "LP_NUM_THREADS=0"}};
-    const auto found = harness::wait_for_window(display.connection(), "Hello, raylib", seconds{30});
+    const auto found = harness::wait_for_window(display.connection(), "Hello, raylib", seconds{30}, &subject);
     if (!found) {
-        std::cerr << "error: " << program << ": no window appeared\n";
+        std::cerr << "error: " << program << ": no window appeared; " << subject.report() << "\n";
         return 1;
     }
     found->focus();
@@ -250,14 +261,18 @@ const std::vector<std::string> figure_names = {"fps",
                                                "latency_p95_ms",
                                                "latency_p50_frames",
                                                "latency_p95_frames",
+                                               "latency_missed_presses",
                                                "peak_rss_kib",
                                                "rss_growth_kib"};
 
+// The figure's values over the runs in which it was measured.
 std::vector<double> values_of(const Results& results, const std::string& subject, const std::string& figure)
 {
     std::vector<double> values;
     for (const Figures& f : results.at(subject)) {
-        values.push_back(f.at(figure));
+        if (!std::isnan(f.at(figure))) {
+            values.push_back(f.at(figure));
+        }
     }
     return values;
 }
@@ -283,6 +298,40 @@ void print_table(const Subjects& subjects, const Results& results)
     }
 }
 
+// True when every figure of every run was measured and no key press went unseen; else
+// one line for each subject and figure that was not.
+bool all_measured(const Subjects& subjects, const Results& results)
+{
+    bool all = true;
+    for (const auto& subject : subjects) {
+        for (const std::string& figure : figure_names) {
+            const auto values = values_of(results, subject.first, figure);
+            const std::size_t runs = results.at(subject.first).size();
+            if (values.size() < runs) {
+                std::cerr << "error: " << subject.first << ": " << figure << " could not be measured in "
+                          << runs - values.size() << " of " << runs << " runs\n";
+                all = false;
+            } else if (figure == "latency_missed_presses" && percentile(values, 100) > 0) {
+                std::cerr << "error: " << subject.first << ": a key press showed no move within 59 frames "
+                          << "(latency_missed_presses); are key presses reaching the window?\n";
+                all = false;
+            }
+        }
+    }
+    return all;
+}
+
+// A JSON number; null for a figure that was not measured.
+std::string json_number(double value)
+{
+    if (std::isnan(value)) {
+        return "null";
+    }
+    std::ostringstream text;
+    text << value;
+    return text.str();
+}
+
 void write_json(const std::string& path, const Settings& settings, const Subjects& subjects, const Results& results)
 {
     std::ofstream json{path};
@@ -294,8 +343,8 @@ void write_json(const std::string& path, const Settings& settings, const Subject
         for (std::size_t k = 0; k < figure_names.size(); ++k) {
             const auto values = values_of(results, subjects[s].first, figure_names[k]);
             json << (k == 0 ? "\n" : ",\n") << "      \"" << figure_names[k] << R"(": {"median": )"
-                 << percentile(values, 50) << ", \"min\": " << percentile(values, 0)
-                 << ", \"max\": " << percentile(values, 100) << "}";
+                 << json_number(percentile(values, 50)) << ", \"min\": " << json_number(percentile(values, 0))
+                 << ", \"max\": " << json_number(percentile(values, 100)) << "}";
         }
         json << "\n    }";
     }
@@ -357,5 +406,5 @@ int main(int argc, char** argv)
     print_table(subjects, results);
     write_json(json_path, settings, subjects, results);
     std::cout << "\nJSON: " << json_path << "\n";
-    return 0;
+    return all_measured(subjects, results) ? 0 : 1;
 }

@@ -31,9 +31,13 @@ struct Outcome {
 // Runs the program with the stand-in's script in its environment.
 Outcome run_program(const std::string& frames, bool window_ready = true)
 {
-    static int runs = 0;
-    const fs::path log =
-        fs::temp_directory_path() / ("hello-raylib-calls-" + std::to_string(getpid()) + "-" + std::to_string(++runs));
+    // A directory of this run's own: no file of an earlier run can be read as this one's.
+    std::string dir = (fs::temp_directory_path() / "hello-raylib-calls-XXXXXX").string();
+    if (mkdtemp(dir.data()) == nullptr) {
+        ADD_FAILURE() << "cannot make a temporary directory";
+        return {};
+    }
+    const fs::path log = fs::path{dir} / "calls";
     harness::Program program{HELLO_FAKE_PROGRAM,
                              {"FAKE_RAYLIB_FRAMES=" + frames,
                               std::string{"FAKE_RAYLIB_READY="} + (window_ready ? "1" : "0"),
@@ -48,7 +52,7 @@ Outcome run_program(const std::string& frames, bool window_ready = true)
     for (std::string line; std::getline(calls, line);) {
         run.calls.push_back(line);
     }
-    fs::remove(log);
+    fs::remove_all(dir);
     return run;
 }
 

@@ -27,7 +27,7 @@ raylib_include=$(sed -n 's/^RAYLIB_INCLUDE_DIR:PATH=//p' "$build/CMakeCache.txt"
 [ -n "$raylib_include" ] || { echo "error: no configured build in $build; run ./test.sh first" >&2; exit 1; }
 cppcheck --enable=warning,style,performance,portability --inline-suppr --error-exitcode=1 --quiet --std=c++20 \
   --library=googletest --library=posix --suppress=useStlAlgorithm --suppress=normalCheckLevelMaxBranches \
-  -I . -I tools/harness -I tests -I "$raylib_include" "--suppress=*:$raylib_include/*" \
+  -I . -I tools/harness -I tests -I bench -I "$raylib_include" "--suppress=*:$raylib_include/*" \
   "${units[@]}" || failed=1
 
 [ "$failed" -eq 0 ] && echo "static checks: clean"

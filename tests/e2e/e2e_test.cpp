@@ -28,17 +28,11 @@ using harness::Image;
 using harness::Square;
 
 // HELLO_E2E_WRAP runs the program under a wrapper, such as valgrind with its options,
-// separated by spaces.
+// separated by spaces; a backslash keeps a space in a word ("--suppressions=/my\ dir/x").
 std::vector<std::string> wrapper()
 {
-    std::vector<std::string> words;
-    if (const char* wrap = std::getenv("HELLO_E2E_WRAP")) {
-        std::istringstream in{wrap};
-        for (std::string word; in >> word;) {
-            words.push_back(word);
-        }
-    }
-    return words;
+    const char* wrap = std::getenv("HELLO_E2E_WRAP");
+    return wrap != nullptr ? harness::split_words(wrap) : std::vector<std::string>{};
 }
 
 // The program under test: the one built here, or HELLO_E2E_PROGRAM (an installed one).
@@ -84,9 +78,8 @@ class OnDisplay : public testing::Test {
         display_ = std::make_unique<harness::VirtualDisplay>();
         program_ = std::make_unique<harness::Program>(
             program_path(), std::vector<std::string>{"DISPLAY=" + display_->name()}, wrapper());
-        auto found = harness::wait_for_window(display_->connection(), "Hello, raylib", start_limit);
-        ASSERT_TRUE(found) << "no viewable window titled \"Hello, raylib\" in time; standard error: "
-                           << program_->err();
+        auto found = harness::wait_for_window(display_->connection(), "Hello, raylib", start_limit, program_.get());
+        ASSERT_TRUE(found) << "no viewable window titled \"Hello, raylib\"";  // TearDown says why
         window_ = std::make_unique<harness::ClientWindow>(*found);
         window_->focus();
         start_ = wait_for([](const Square& s) { return s.visible; }, start_limit);
@@ -95,7 +88,13 @@ class OnDisplay : public testing::Test {
 
     void TearDown() override
     {
-        if (!HasFailure() || last_frame_.empty()) {
+        if (!HasFailure()) {
+            return;
+        }
+        if (program_) {
+            std::cerr << program_->report() << "\n";
+        }
+        if (last_frame_.empty()) {
             return;
         }
         const auto* test = testing::UnitTest::GetInstance()->current_test_info();
@@ -116,6 +115,10 @@ class OnDisplay : public testing::Test {
             last_frame_ = window_->grab();
             seen = harness::find_square(last_frame_);
             if (done(seen)) {
+                break;
+            }
+            if (program_->ended()) {
+                ADD_FAILURE() << "the program ended while a frame was awaited";
                 break;
             }
             std::this_thread::sleep_for(milliseconds{2});
@@ -463,6 +466,32 @@ std::string unused_display()
             return ":" + std::to_string(n);
         }
     }
+}
+
+// The harness itself: a program that dies at start-up is reported at once, with why.
+TEST(Harness, ProgramThatEndsBeforeItsWindowIsReportedAtOnceWithItsCause)
+{
+    harness::VirtualDisplay display;
+    harness::Program program{"/nonexistent/hello-raylib", {"DISPLAY=" + display.name()}};
+    const auto started = Clock::now();
+    EXPECT_FALSE(harness::wait_for_window(display.connection(), "Hello, raylib", seconds{60}, &program));
+    EXPECT_LT(Clock::now() - started, seconds{10}) << "went on waiting for the window of a program that had ended";
+    EXPECT_THAT(program.report(), testing::ContainsRegex("exited with status 127;.*No such file or directory"));
+}
+
+TEST(Harness, XvfbThatCannotStartSaysWhy)
+{
+    const char* old = std::getenv("PATH");
+    const std::string path = old != nullptr ? old : "";
+    setenv("PATH", "/nonexistent", 1);
+    std::string error;
+    try {
+        const harness::VirtualDisplay display;
+    } catch (const std::runtime_error& e) {
+        error = e.what();
+    }
+    setenv("PATH", path.c_str(), 1);
+    EXPECT_THAT(error, testing::HasSubstr("cannot run Xvfb: No such file or directory"));
 }
 
 TEST(WithoutDisplay, ProgramSaysSoInOneLineAndExitsWithStatusOne)

@@ -14,10 +14,11 @@
 #include <memory>
 #include <png.h>
 #include <poll.h>
+#include <sstream>
 #include <stdexcept>
-#include <sys/prctl.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 using std::chrono::milliseconds;
 using std::chrono::seconds;
@@ -30,6 +31,36 @@ namespace fs = std::filesystem;
 // An X error (a window that went away, a grab of an unmapped window) must not end the
 // test process, as Xlib's default handler would.
 int ignore_x_error(Display* /*display*/, XErrorEvent* /*error*/) { return 0; }
+
+// The last `count` lines written to the file open as `fd`, on one line.
+std::string last_lines(int fd, std::size_t count)
+{
+    std::string text;
+    std::array<char, 4096> buffer{};
+    for (off_t at = 0;;) {
+        const ssize_t got = pread(fd, buffer.data(), buffer.size(), at);
+        if (got <= 0) {
+            break;
+        }
+        text.append(buffer.data(), static_cast<std::size_t>(got));
+        at += got;
+    }
+    std::vector<std::string> lines;
+    std::istringstream in{text};
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty()) {
+            lines.push_back(line);
+        }
+    }
+    if (lines.empty()) {
+        return "(nothing; is the xvfb package installed?)";
+    }
+    std::string last;
+    for (std::size_t i = lines.size() > count ? lines.size() - count : 0; i < lines.size(); ++i) {
+        last += (last.empty() ? "" : " | ") + lines[i];
+    }
+    return last;
+}
 
 Atom atom(Display* display, const char* name) { return XInternAtom(display, name, False); }
 
@@ -180,19 +211,28 @@ VirtualDisplay::VirtualDisplay(int width, int height)
     if (pipe2(ready.data(), O_CLOEXEC) != 0) {
         throw std::runtime_error{"cannot make a pipe for Xvfb"};
     }
-    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    const std::string fd = std::to_string(ready[1]);
-    server_ = fork();
-    if (server_ == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        fcntl(ready[1], F_SETFD, 0);
-        const int null = open("/dev/null", O_RDWR);
-        dup2(null, STDIN_FILENO);
-        dup2(null, STDOUT_FILENO);
-        dup2(null, STDERR_FILENO);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-noreset",
-               static_cast<char*>(nullptr));
-        _exit(127);
+    // Xvfb's own messages, kept for when it does not start; the file has no name.
+    std::string log_name = (fs::temp_directory_path() / "hello-raylib-xvfb-XXXXXX").string();
+    log_fd_ = mkostemp(log_name.data(), O_CLOEXEC);
+    if (log_fd_ >= 0) {
+        unlink(log_name.c_str());
+    }
+    ChildSpec spec;
+    spec.argv = {"Xvfb",      "-displayfd", "3",
+                 "-screen",   "0",          std::to_string(width) + "x" + std::to_string(height) + "x24",
+                 "-nolisten", "tcp",        "-noreset"};
+    for (char** e = environ; *e != nullptr; ++e) {
+        spec.environment.emplace_back(*e);
+    }
+    spec.stderr_fd = log_fd_;
+    spec.keep_fd = ready[1];
+    spec.death_signal = SIGTERM;  // so that it removes its lock file
+    try {
+        server_ = start_child(spec);
+    } catch (...) {
+        close(ready[0]);
+        close(ready[1]);
+        throw;
     }
     close(ready[1]);
     std::string number;
@@ -211,7 +251,7 @@ VirtualDisplay::VirtualDisplay(int width, int height)
     close(ready[0]);
     if (number.find('\n') == std::string::npos) {
         end_child(server_);
-        throw std::runtime_error{"Xvfb did not start (is the xvfb package installed?)"};
+        throw std::runtime_error{"Xvfb did not start; its last words: " + last_lines(log_fd_, 5)};
     }
     name_ = ":" + number.substr(0, number.find('\n'));
     XSetErrorHandler(ignore_x_error);
@@ -231,7 +271,13 @@ VirtualDisplay::VirtualDisplay(int width, int height)
     }
 }
 
-VirtualDisplay::~VirtualDisplay() { kill_server(); }
+VirtualDisplay::~VirtualDisplay()
+{
+    kill_server();
+    if (log_fd_ >= 0) {
+        close(log_fd_);
+    }
+}
 
 void VirtualDisplay::kill_server()
 {
@@ -330,12 +376,16 @@ void ClientWindow::request_close() const
     XSync(display_, False);
 }
 
-std::optional<ClientWindow> wait_for_window(Display* display, std::string_view title, Clock::duration timeout)
+std::optional<ClientWindow> wait_for_window(Display* display, std::string_view title, Clock::duration timeout,
+                                            Program* program)
 {
     const auto deadline = Clock::now() + timeout;
     do {
         if (const auto found = find_titled(display, DefaultRootWindow(display), title)) {
             return ClientWindow{display, *found};
+        }
+        if (program != nullptr && program->ended()) {
+            return std::nullopt;
         }
         std::this_thread::sleep_for(milliseconds{1});
     } while (Clock::now() < deadline);
@@ -374,6 +424,21 @@ std::optional<Clock::time_point> Presents::next(Clock::duration timeout)
         pollfd fd{.fd = ConnectionNumber(display_), .events = POLLIN, .revents = 0};
         poll(&fd, 1, static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count()));
     }
+}
+
+std::size_t Presents::drain()
+{
+    XSync(display_, False);
+    std::size_t frames = 0;
+    while (XPending(display_) > 0) {
+        XEvent event{};
+        XNextEvent(display_, &event);
+        if (event.type == event_base_ + XDamageNotify &&
+            reinterpret_cast<const XDamageNotifyEvent*>(&event)->more == False) {
+            ++frames;
+        }
+    }
+    return frames;
 }
 
 std::vector<Clock::time_point> Presents::during(Clock::time_point until)

@@ -75,6 +75,7 @@ class VirtualDisplay {
 
   private:
     pid_t server_ = -1;
+    int log_fd_ = -1;  // Xvfb's standard error
     std::string name_;
     Display* display_ = nullptr;
 };
@@ -105,8 +106,10 @@ class ClientWindow {
     XWindow window_;
 };
 
-// Waits for a viewable top-level window with this title.
-std::optional<ClientWindow> wait_for_window(Display* display, std::string_view title, Clock::duration timeout);
+// Waits for a viewable top-level window with this title; gives up at once when the
+// `program` that should show it has ended.
+std::optional<ClientWindow> wait_for_window(Display* display, std::string_view title, Clock::duration timeout,
+                                            Program* program = nullptr);
 
 // The frames a window presents, one X Damage report each, seen as they come.
 class Presents {
@@ -122,6 +125,8 @@ class Presents {
     std::optional<Clock::time_point> next(Clock::duration timeout);
     // The frames presented until `until`, with the time each was seen.
     std::vector<Clock::time_point> during(Clock::time_point until);
+    // Forgets the frames presented so far (up to a round trip to the server): how many.
+    std::size_t drain();
 
   private:
     Display* display_;

@@ -29,12 +29,9 @@ int run(const fs::path& program_path, const fs::path& out_dir)
     harness::VirtualDisplay display;
     std::cout << "==> virtual X server on display " << display.name() << "\n";
     harness::Program program{program_path, {"DISPLAY=" + display.name()}};
-    const auto window = harness::wait_for_window(display.connection(), "Hello, raylib", seconds{30});
+    const auto window = harness::wait_for_window(display.connection(), "Hello, raylib", seconds{30}, &program);
     if (!window) {
-        const auto ending = program.wait(seconds{0});
-        return fail("the program's window did not appear" +
-                    (ending ? " (it exited with status " + std::to_string(ending->status) + ")" : std::string{}) +
-                    "; its standard error: " + program.err());
+        return fail("the program's window did not appear: " + program.report());
     }
     window->focus();
 

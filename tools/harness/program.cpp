@@ -1,6 +1,8 @@
 // Runs a program as a child process; see program.hpp.
 #include "program.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -27,7 +29,176 @@ std::string read_whole(const fs::path& path)
     return {std::istreambuf_iterator<char>{in}, {}};
 }
 
+// Writes a message in the child after fork(), where only plain system calls are safe.
+void child_say(std::initializer_list<const char*> parts)
+{
+    for (const char* part : parts) {
+        const ssize_t ignored = write(STDERR_FILENO, part, std::strlen(part));
+        static_cast<void>(ignored);
+    }
+}
+
+// The temporary directories of the programs now running, removed also when this process
+// is stopped by SIGINT or SIGTERM. Fixed slots: the handler may only touch plain memory.
+struct LiveDirectory {
+    std::array<char, 256> dir{};
+    std::array<char, 256> work{};
+    std::array<char, 256> out{};
+    std::array<char, 256> err{};
+    volatile std::sig_atomic_t used = 0;
+};
+std::array<LiveDirectory, 16> live_directories;
+
+void remove_live_directories(int signal)
+{
+    for (LiveDirectory& live : live_directories) {
+        if (live.used != 0) {
+            unlink(live.out.data());
+            unlink(live.err.data());
+            rmdir(live.work.data());  // fails, and stays, if the program wrote a file there
+            rmdir(live.dir.data());
+        }
+    }
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+// The words as exec wants them: char*, which only the non-const data() gives.
+std::vector<char*> c_strings(std::vector<std::string>& words)
+{
+    std::vector<char*> pointers;
+    pointers.reserve(words.size() + 1);
+    // cppcheck-suppress constVariableReference
+    for (std::string& word : words) {
+        pointers.push_back(word.data());
+    }
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+bool copy_path(std::array<char, 256>& to, const fs::path& path)
+{
+    const std::string text = path.string();
+    if (text.size() >= to.size()) {
+        return false;
+    }
+    std::memcpy(to.data(), text.c_str(), text.size() + 1);
+    return true;
+}
+
+// The slot of `dir`, or -1 when none is free; the handlers are installed on first use,
+// unless someone else handles those signals already.
+int register_directory(const fs::path& dir)
+{
+    static const bool installed = [] {
+        for (const int signal : {SIGINT, SIGTERM}) {
+            struct sigaction old {};
+            if (sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) {
+                std::signal(signal, remove_live_directories);
+            }
+        }
+        return true;
+    }();
+    static_cast<void>(installed);
+    for (std::size_t i = 0; i < live_directories.size(); ++i) {
+        LiveDirectory& live = live_directories.at(i);
+        if (live.used == 0 && copy_path(live.dir, dir) && copy_path(live.work, dir / "work") &&
+            copy_path(live.out, dir / "out") && copy_path(live.err, dir / "err")) {
+            live.used = 1;
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
 }  // namespace
+
+std::string describe(const Ending& ending)
+{
+    if (ending.exited) {
+        return "exited with status " + std::to_string(ending.status);
+    }
+    std::string text = "killed by signal " + std::to_string(ending.signal);
+    if (const char* name = sigabbrev_np(ending.signal)) {
+        text += std::string{" ("} + name + ")";
+    }
+    return text;
+}
+
+std::vector<std::string> split_words(std::string_view line)
+{
+    std::vector<std::string> words;
+    std::string word;
+    bool in_word = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == ' ') {
+            if (in_word) {
+                words.push_back(word);
+                word.clear();
+                in_word = false;
+            }
+            continue;
+        }
+        if (line[i] == '\\' && i + 1 < line.size()) {
+            ++i;
+        }
+        word += line[i];
+        in_word = true;
+    }
+    if (in_word) {
+        words.push_back(word);
+    }
+    return words;
+}
+
+pid_t start_child(const ChildSpec& spec)
+{
+    if (spec.argv.empty()) {
+        throw std::invalid_argument{"start_child: no command"};
+    }
+    // Everything is prepared before fork(): the child only makes system calls.
+    std::vector<std::string> argv_words = spec.argv;
+    std::vector<std::string> env_words = spec.environment;
+    const std::vector<char*> argv = c_strings(argv_words);
+    const std::vector<char*> env = c_strings(env_words);
+    const std::string work_dir = spec.work_dir.string();
+    const long open_max = sysconf(_SC_OPEN_MAX);
+    const pid_t parent = getpid();
+
+    const pid_t pid = fork();
+    if (pid != 0) {
+        if (pid < 0) {
+            throw std::runtime_error{"cannot start " + spec.argv.front() + ": " + std::strerror(errno)};
+        }
+        return pid;
+    }
+    // The child. Die with the parent, and at once if it is already gone.
+    prctl(PR_SET_PDEATHSIG, spec.death_signal);
+    if (getppid() != parent) {
+        _exit(126);
+    }
+    const int null = open("/dev/null", O_RDWR);
+    if (null < 0 || dup2(null, STDIN_FILENO) < 0 ||
+        dup2(spec.stdout_fd >= 0 ? spec.stdout_fd : null, STDOUT_FILENO) < 0 ||
+        dup2(spec.stderr_fd >= 0 ? spec.stderr_fd : null, STDERR_FILENO) < 0 ||
+        (spec.keep_fd >= 0 && dup2(spec.keep_fd, 3) < 0) || (spec.keep_fd == 3 && fcntl(3, F_SETFD, 0) < 0)) {
+        _exit(126);
+    }
+    // Nothing else of the parent's: an orphan must not hold a caller's pipe open.
+    const unsigned first_closed = spec.keep_fd >= 0 ? 4 : 3;
+    if (close_range(first_closed, ~0U, 0) != 0) {
+        for (long fd = first_closed; fd < std::min(open_max, 65536L); ++fd) {
+            close(static_cast<int>(fd));
+        }
+    }
+    if (!work_dir.empty() && chdir(work_dir.c_str()) != 0) {
+        child_say({"cannot enter ", work_dir.c_str(), ": ", strerrordesc_np(errno), "\n"});
+        _exit(126);
+    }
+    execvpe(argv.front(), argv.data(), env.data());
+    child_say({"cannot run ", argv.front(), ": ", strerrordesc_np(errno), "\n"});
+    _exit(127);
+}
 
 std::optional<Ending> wait_child(pid_t pid, Clock::duration timeout)
 {
@@ -71,63 +242,44 @@ Program::Program(const fs::path& executable, const std::vector<std::string>& env
         throw std::runtime_error{"cannot make a temporary directory"};
     }
     dir_ = pattern;
+    slot_ = register_directory(dir_);
     work_dir_ = dir_ / "work";
     fs::create_directory(work_dir_);
 
-    // The environment is built before fork(): the child only calls what is safe there.
-    std::vector<std::string> strings;
+    ChildSpec spec;
     for (char** e = environ; *e != nullptr; ++e) {
         if (std::strncmp(*e, "DISPLAY=", 8) != 0) {
-            strings.emplace_back(*e);
+            spec.environment.emplace_back(*e);
         }
     }
     for (const std::string& entry : environment) {
         const std::string name = entry.substr(0, entry.find('='));
-        std::erase_if(strings, [&](const std::string& s) { return s.starts_with(name + "="); });
+        std::erase_if(spec.environment, [&](const std::string& s) { return s.starts_with(name + "="); });
         if (entry.find('=') != std::string::npos) {
-            strings.push_back(entry);
+            spec.environment.push_back(entry);
         }
     }
-    std::vector<char*> env;
-    env.reserve(strings.size() + 1);
-    // Non-const on purpose: exec wants char*, which only the non-const data() gives.
-    // cppcheck-suppress constVariableReference
-    for (std::string& s : strings) {
-        env.push_back(s.data());
-    }
-    env.push_back(nullptr);
     // Absolute: the child runs in its own working directory.
-    std::vector<std::string> command = wrapper;
-    command.push_back(fs::absolute(executable).string());
-    std::vector<char*> argv;
-    argv.reserve(command.size() + 1);
-    // cppcheck-suppress constVariableReference
-    for (std::string& word : command) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
-    const std::string& path = command.front();
-    const std::string out = (dir_ / "out").string();
-    const std::string err = (dir_ / "err").string();
-
-    pid_ = fork();
-    if (pid_ == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        const int null = open("/dev/null", O_RDONLY);
-        const int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (null < 0 || out_fd < 0 || err_fd < 0 || chdir(work_dir_.c_str()) != 0) {
-            _exit(126);
+    spec.argv = wrapper;
+    spec.argv.push_back(fs::absolute(executable).string());
+    spec.work_dir = work_dir_;
+    const int out_fd = open((dir_ / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int err_fd = open((dir_ / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    spec.stdout_fd = out_fd;
+    spec.stderr_fd = err_fd;
+    try {
+        if (out_fd < 0 || err_fd < 0) {
+            throw std::runtime_error{"cannot make the output files in " + dir_.string()};
         }
-        dup2(null, STDIN_FILENO);
-        dup2(out_fd, STDOUT_FILENO);
-        dup2(err_fd, STDERR_FILENO);
-        execvpe(path.c_str(), argv.data(), env.data());
-        _exit(127);
+        pid_ = start_child(spec);
+    } catch (...) {
+        close(out_fd);
+        close(err_fd);
+        remove_directory();
+        throw;
     }
-    if (pid_ < 0) {
-        throw std::runtime_error{"cannot start " + path};
-    }
+    close(out_fd);
+    close(err_fd);
 }
 
 Program::~Program()
@@ -135,8 +287,16 @@ Program::~Program()
     if (!ending_) {
         end_child(pid_);
     }
+    remove_directory();
+}
+
+void Program::remove_directory()
+{
     std::error_code ignored;
     fs::remove_all(dir_, ignored);
+    if (slot_ >= 0) {
+        live_directories.at(static_cast<std::size_t>(slot_)).used = 0;
+    }
 }
 
 std::optional<Ending> Program::wait(Clock::duration timeout)
@@ -145,6 +305,14 @@ std::optional<Ending> Program::wait(Clock::duration timeout)
         ending_ = wait_child(pid_, timeout);
     }
     return ending_;
+}
+
+std::string Program::report()
+{
+    const auto ending = wait(Clock::duration::zero());
+    const std::string err_text = err();
+    return "the program " + (ending ? describe(*ending) : std::string{"is running"}) +
+           "; its standard error: " + (err_text.empty() ? "(empty)" : "\n" + err_text);
 }
 
 std::string Program::out() const { return read_whole(dir_ / "out"); }

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 #include <vector>
 
@@ -19,6 +21,27 @@ struct Ending {
     int status = -1;
     int signal = 0;
 };
+// "exited with status 1", "killed by signal 11 (SEGV)".
+std::string describe(const Ending& ending);
+
+// A command line of words separated by spaces; a backslash keeps the character after it
+// as it is, so "a\ b" is one word holding a space.
+std::vector<std::string> split_words(std::string_view line);
+
+// What a child process starts with.
+struct ChildSpec {
+    std::vector<std::string> argv;         // argv[0] is looked up on PATH
+    std::vector<std::string> environment;  // the whole environment
+    std::filesystem::path work_dir;        // empty: the caller's
+    int stdout_fd = -1;                    // -1: /dev/null
+    int stderr_fd = -1;                    // -1: /dev/null
+    int keep_fd = -1;                      // handed on as descriptor 3; -1: none
+    int death_signal = SIGKILL;            // sent to it when this process dies
+};
+// Starts a child that holds no descriptor but 0, 1, 2 (and 3 when `keep_fd` is given),
+// and dies with this process. When it cannot be run it writes why on its standard error
+// and exits with status 127.
+pid_t start_child(const ChildSpec& spec);
 
 // Waits for the child `pid`, up to `timeout`: how it ended, or nothing while it runs.
 std::optional<Ending> wait_child(pid_t pid, Clock::duration timeout);
@@ -43,12 +66,19 @@ class Program {
     [[nodiscard]] pid_t pid() const { return pid_; }
     // How it ended, or nothing when it still runs after `timeout`.
     std::optional<Ending> wait(Clock::duration timeout);
+    // True once it has ended; never waits.
+    bool ended() { return wait(Clock::duration::zero()).has_value(); }
+    // "running" or how it ended, then its standard error: for failure messages.
+    std::string report();
     [[nodiscard]] std::string out() const;
     [[nodiscard]] std::string err() const;
     [[nodiscard]] const std::filesystem::path& work_dir() const { return work_dir_; }
 
   private:
+    void remove_directory();
+
     pid_t pid_ = -1;
+    int slot_ = -1;  // among the directories removed on SIGINT and SIGTERM
     std::optional<Ending> ending_;
     std::filesystem::path dir_;
     std::filesystem::path work_dir_;

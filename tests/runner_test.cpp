@@ -1,0 +1,86 @@
+// The tests' own child-process runner: what a test sees when the program cannot start,
+// and what the child must not inherit.
+#include "program.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using std::chrono::seconds;
+
+TEST(Runner, WrapperWordsSplitOnSpacesAndABackslashKeepsOne)
+{
+    struct Case {
+        const char* line;
+        std::vector<std::string> words;
+    };
+    const std::vector<Case> cases = {
+        {"", {}},
+        {"  valgrind   -q ", {"valgrind", "-q"}},
+        {R"(valgrind --suppressions=/my\ checkout/valgrind.supp -q)",
+         {"valgrind", "--suppressions=/my checkout/valgrind.supp", "-q"}},
+        {R"(a\\ b)", {R"(a\)", "b"}},
+        {R"(trailing\)", {R"(trailing\)"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(harness::split_words(c.line), c.words) << c.line;
+    }
+}
+
+TEST(Runner, ProgramThatCannotBeRunSaysWhyAndEndsAtOnce)
+{
+    harness::Program program{"/nonexistent/hello-raylib", {}};
+    const auto ending = program.wait(seconds{10});
+    ASSERT_TRUE(ending) << "still running";
+    EXPECT_EQ(harness::describe(*ending), "exited with status 127");
+    EXPECT_THAT(program.err(), testing::HasSubstr("/nonexistent/hello-raylib: No such file or directory"));
+    EXPECT_THAT(program.report(), testing::StartsWith("the program exited with status 127; its standard error:"));
+}
+
+TEST(Runner, ChildHoldsNoDescriptorOfTheCallersButItsOwnThree)
+{
+    // A descriptor left open across exec, as a caller's pipe often is.
+    const int leaked = open("/dev/null", O_RDONLY);
+    // ls lists its own descriptors: 0, 1, 2 and the one it reads the listing through.
+    harness::Program program{"ls", {}, {"/bin/sh", "-c", "exec ls /proc/self/fd"}};
+    const auto ending = program.wait(seconds{10});
+    close(leaked);
+    ASSERT_GE(leaked, 3);
+    ASSERT_TRUE(ending && ending->exited && ending->status == 0) << program.report();
+    EXPECT_EQ(program.out(), "0\n1\n2\n3\n");
+}
+
+TEST(RunnerDeathTest, TemporaryFilesAreRemovedWhenTheTestsAreStopped)
+{
+    std::string scratch = (std::filesystem::temp_directory_path() / "hello-raylib-runner-XXXXXX").string();
+    ASSERT_NE(mkdtemp(scratch.data()), nullptr);
+    const char* old = std::getenv("TMPDIR");
+    const std::string saved = old != nullptr ? old : "";
+    setenv("TMPDIR", scratch.c_str(), 1);
+    for (const int signal : {SIGINT, SIGTERM}) {
+        const auto stopped_with = [](int stop) {
+            const harness::Program program{"/bin/sleep", {}, {"/bin/sleep", "10"}};
+            std::raise(stop);
+        };
+        EXPECT_EXIT(stopped_with(signal), testing::KilledBySignal(signal), "");
+    }
+    if (old != nullptr) {
+        setenv("TMPDIR", saved.c_str(), 1);
+    } else {
+        unsetenv("TMPDIR");
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(scratch)) << "left in " << scratch;
+    std::filesystem::remove_all(scratch);
+}
+
+}  // namespace
