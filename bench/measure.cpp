@@ -11,6 +11,7 @@
 #include <X11/keysym.h>
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <iomanip>
@@ -111,6 +112,29 @@ void measure_latency(const harness::ClientWindow& window, harness::Presents& pre
     f["latency_p95_frames"] = percentile(latency_frames, 95);
 }
 
+// A stall: the process stopped for 250 ms, then let go. The shortest interval between
+// frames presented in the 500 ms after (a schedule that catches up shows a burst of short
+// ones), and the frame rate over the 2 s after that.
+void measure_stall(pid_t pid, harness::Presents& presents, Figures& f)
+{
+    presents.during(Clock::now() + milliseconds{200});
+    kill(pid, SIGSTOP);
+    std::this_thread::sleep_for(milliseconds{250});
+    presents.drain();
+    kill(pid, SIGCONT);
+    const auto after = presents.during(Clock::now() + milliseconds{500});
+    double shortest = not_measured;
+    for (std::size_t i = 1; i < after.size(); ++i) {
+        const double interval = ms(after[i] - after[i - 1]);
+        shortest = std::isnan(shortest) ? interval : std::min(shortest, interval);
+    }
+    f["stall_min_interval_ms"] = shortest;
+    const auto later = presents.during(Clock::now() + seconds{2});
+    f["stall_fps_after"] = later.size() < 2
+                               ? not_measured
+                               : static_cast<double>(later.size() - 1) / in_seconds(later.back() - later.front());
+}
+
 Figures measure_once(const std::string& program, const Settings& settings)
 {
     harness::VirtualDisplay display;
@@ -169,6 +193,7 @@ Figures measure_once(const std::string& program, const Settings& settings)
                            : (cpu_seconds(subject.pid()) - cpu) * 1e6 / static_cast<double>(moving_frames);
 
     measure_latency(window, presents, settings.presses, f);
+    measure_stall(subject.pid(), presents, f);
 
     if (subject.ended()) {
         throw std::runtime_error{program + ": ended during the run; " + subject.report()};
@@ -262,6 +287,8 @@ const std::vector<std::string> figure_names = {"fps",
                                                "latency_p50_frames",
                                                "latency_p95_frames",
                                                "latency_missed_presses",
+                                               "stall_min_interval_ms",
+                                               "stall_fps_after",
                                                "peak_rss_kib",
                                                "rss_growth_kib"};
 

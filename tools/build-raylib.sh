@@ -9,6 +9,10 @@
 # lists and cache), so the system's apt set-up is never changed. apt checks the
 # signed Release files and the .dsc checksums; dpkg-source checks the tarballs.
 #
+# Our patches (tools/patches/PACKAGE/, in the order of its series file, as Debian's
+# quilt lays them out) are applied to our build only, after Debian's own; one that no
+# longer applies is left out with a warning. The stock build gets none.
+#
 # The libraries are built and installed aside and moved into build/deps/prefix only
 # when finished, so the prefix is never half there; a finished one is kept when the
 # sources cannot be fetched.
@@ -65,8 +69,10 @@ build_stock() {
   rm -rf "$staging"
 }
 
-# The stamp names this script's own checksum: a changed pin or option rebuilds.
-recipe=$(sha256sum "$0" | cut -c1-16)
+# The stamp names the checksum of this script and the patches: a changed pin, option or
+# patch rebuilds.
+patches=$root/tools/patches
+recipe=$(cat "$0" "$patches"/*/* | sha256sum | cut -c1-16)
 if [ "$(head -n 1 "$stamp" 2>/dev/null)" = "recipe $recipe" ]; then
   [ "${1:-}" = --stock ] && build_stock
   exit 0
@@ -135,6 +141,34 @@ glfw_src=$fetched
 fetch "$raylib_want"
 raylib_src=$fetched
 
+# Applies the series of tools/patches/$1 to a copy of the tree $2 under src/patched,
+# each checked with a dry run first; sets $patched_src, and $applied and $skipped to the
+# names of the patches. A patch that does not apply is left out whole, with one warning.
+apply_patches() {
+  local name=$1 src=$2 patch lost
+  patched_src=$deps/src/patched/$(basename "$src")
+  rm -rf "$patched_src"
+  mkdir -p "$deps/src/patched"
+  cp -a "$src" "$patched_src"
+  applied=() skipped=()
+  [ -f "$patches/$name/series" ] || return 0
+  while read -r patch; do
+    case $patch in '' | '#'*) continue ;; esac
+    if patch -d "$patched_src" -p1 --dry-run --force --silent <"$patches/$name/$patch" >/dev/null 2>&1; then
+      patch -d "$patched_src" -p1 --force --silent <"$patches/$name/$patch" >/dev/null ||
+        fail "patch $patch passed its dry run but failed on $(basename "$src")"
+      applied+=("$patch")
+    else
+      lost=$(sed -n 's/^Description: //p' "$patches/$name/$patch" | head -n 1)
+      echo "warning: $name patch $patch does not apply to $(basename "$src"); building without it (lost: $lost)" >&2
+      skipped+=("$patch")
+    fi
+  done <"$patches/$name/series"
+}
+apply_patches raylib "$raylib_src"
+raylib_build_src=$patched_src
+raylib_applied=("${applied[@]}") raylib_skipped=("${skipped[@]}")
+
 common=(-DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF -DCMAKE_POSITION_INDEPENDENT_CODE=ON "-DCMAKE_C_FLAGS=$hardening"
   "-DCMAKE_INSTALL_PREFIX=$prefix" "-DCMAKE_PREFIX_PATH=$staging$prefix")
 
@@ -148,20 +182,24 @@ DESTDIR=$staging logged glfw cmake --install "$deps/build/glfw"
 # Any SUPPORT_* option needs CUSTOMIZE_BUILD, and then raylib's CMake turns on every
 # flag its config.h defines, even those defined as 0 (off). So every flag is set here
 # from config.h itself: commented out or 0 is OFF, anything else ON; then ours.
-# Ours: no file is ever written, so no screenshot on F12 and no GIF recording.
-# The partial busy-wait at the end of each frame stays: without it frames run long by
-# the sleep's overshoot (about 0.2 ms on a virtual machine: 59.3 frames a second).
+# Ours: no file is ever written, so no screenshot on F12 and no GIF recording. With
+# frames paced on deadlines (our patch) no busy-wait is needed; without that patch the
+# partial busy-wait stays, or frames run long by each sleep's overshoot.
+off=" SUPPORT_SCREEN_CAPTURE SUPPORT_GIF_RECORDING "
+[[ " ${raylib_applied[*]} " == *" frame-pacing-on-deadlines.patch "* ]] &&
+  off+="SUPPORT_BUSY_WAIT_LOOP SUPPORT_PARTIALBUSY_WAIT_LOOP "
 flags=()
 while read -r name value; do
-  case $name:$value in
-    SUPPORT_SCREEN_CAPTURE:* | SUPPORT_GIF_RECORDING:* | *:off | *:0) flags+=("-D$name=OFF") ;;
-    *) flags+=("-D$name=ON") ;;
-  esac
+  if [[ $off == *" $name "* || $value == off || $value == 0 ]]; then
+    flags+=("-D$name=OFF")
+  else
+    flags+=("-D$name=ON")
+  fi
 done < <(sed -nE 's@^[[:space:]]*(//)?[[:space:]]*#define[[:space:]]+(SUPPORT_[A-Z0-9_]+)[[:space:]]+([^[:space:]]+).*@\2 \1\3@p' \
-  "$raylib_src/src/config.h" | sed -E 's@ //.*@ off@' | sort -u -k1,1)
+  "$raylib_build_src/src/config.h" | sed -E 's@ //.*@ off@' | sort -u -k1,1)
 
-echo "==> building raylib ($(basename "$raylib_src"), against that GLFW)"
-logged raylib cmake -S "$raylib_src" -B "$deps/build/raylib" "${common[@]}" \
+echo "==> building raylib ($(basename "$raylib_src"), with our patches: ${raylib_applied[*]:-none}; against that GLFW)"
+logged raylib cmake -S "$raylib_build_src" -B "$deps/build/raylib" "${common[@]}" \
   -DPLATFORM=Desktop -DUSE_EXTERNAL_GLFW=ON -DGLFW_BUILD_WAYLAND=OFF -DWITH_PIC=ON \
   -DBUILD_EXAMPLES=OFF -DCUSTOMIZE_BUILD=ON "${flags[@]}"
 logged raylib cmake --build "$deps/build/raylib" -j "$jobs"
@@ -170,6 +208,8 @@ DESTDIR=$staging logged raylib cmake --install "$deps/build/raylib"
 {
   echo "recipe $recipe"
   echo "$(basename "$glfw_src") $(basename "$raylib_src")"
+  for patch in "${raylib_applied[@]}"; do echo "raylib patch applied: $patch"; done
+  for patch in "${raylib_skipped[@]}"; do echo "raylib patch NOT applied (did not apply): $patch"; done
   printf '%s\n' "${flags[@]}"
 } >"$staging$prefix/built-from.txt"
 # Into place in one step; the stock build, made against the old one, goes too.

@@ -2,11 +2,12 @@
 # Installs the Debian packages the project needs, and only those still missing.
 #   tools/install-packages.sh          what building and running the program needs
 #   tools/install-packages.sh --test   that, plus what the tests need
+#   tools/install-packages.sh --bench  that, plus what the benchmark's subjects need
 set -euo pipefail
 
 packages=(
   g++ cmake make                      # compiler and build
-  dpkg-dev                            # dpkg-source, to unpack the library sources
+  dpkg-dev patch                      # dpkg-source, to unpack the library sources; our patches on it
   libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxi-dev libxext-dev  # GLFW's X11 back end
   libgl-dev                           # OpenGL headers for raylib
   libgl1-mesa-dri                     # Mesa's OpenGL drivers, software rendering included
@@ -18,6 +19,10 @@ case "${1:-}" in
     valgrind                                  # the memcheck run
     file lintian desktop-file-utils           # the Debian package: cpack needs file
     clang-format clang-tidy cppcheck          # static checks
+    libsdl2-dev                               # the benchmark's SDL2 subject, built and checked too
+  ) ;;
+  --bench) packages+=(
+    libsdl2-dev                               # the SDL2 subject
   ) ;;
 esac
 

@@ -494,6 +494,21 @@ TEST(Harness, XvfbThatCannotStartSaysWhy)
     EXPECT_THAT(error, testing::HasSubstr("cannot run Xvfb: No such file or directory"));
 }
 
+// The library itself: a 2D frame may leave depth alone, but a 3D frame must find it cleared.
+TEST(Library, ClearsDepthWhereverA3DFrameNeedsIt)
+{
+    const harness::VirtualDisplay display;
+    for (const char* order : {"screen-first", "texture-first"}) {
+        SCOPED_TRACE(order);
+        harness::Program check{HELLO_DEPTH_CHECK,
+                               {"DISPLAY=" + display.name(), std::string{"DEPTH_CHECK_ORDER="} + order}};
+        const auto ending = check.wait(seconds{60});
+        ASSERT_TRUE(ending) << check.report();
+        EXPECT_TRUE(ending->exited && ending->status == 0) << check.out() << check.report();
+        EXPECT_THAT(check.out(), testing::Not(testing::HasSubstr("WRONG")));
+    }
+}
+
 TEST(WithoutDisplay, ProgramSaysSoInOneLineAndExitsWithStatusOne)
 {
     for (const std::string& setting : {std::string{"DISPLAY"}, "DISPLAY=" + unused_display()}) {

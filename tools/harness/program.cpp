@@ -51,7 +51,7 @@ std::array<LiveDirectory, 16> live_directories;
 
 void remove_live_directories(int signal)
 {
-    for (LiveDirectory& live : live_directories) {
+    for (const LiveDirectory& live : live_directories) {
         if (live.used != 0) {
             unlink(live.out.data());
             unlink(live.err.data());
@@ -92,7 +92,7 @@ int register_directory(const fs::path& dir)
 {
     static const bool installed = [] {
         for (const int signal : {SIGINT, SIGTERM}) {
-            struct sigaction old {};
+            struct sigaction old = {};
             if (sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) {
                 std::signal(signal, remove_live_directories);
             }

@@ -1,0 +1,78 @@
+// The program's frame drawn with SDL2's 2D renderer instead of raylib, as a user would
+// write it: the default (accelerated) renderer, frames paced on absolute deadlines. What
+// the same picture costs on the stack a user might pick instead.
+#include <SDL.h>
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+constexpr long long frame_ns = 1'000'000'000LL / 60;
+
+long long now_ns()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (static_cast<long long>(now.tv_sec) * 1'000'000'000LL) + now.tv_nsec;
+}
+
+// Sleeps until the deadline; a frame later than a whole frame time starts the schedule
+// anew, a whole frame from now.
+void wait_for_next_frame(long long& deadline)
+{
+    const long long now = now_ns();
+    deadline = deadline == 0 || now - (deadline + frame_ns) > frame_ns ? now + frame_ns : deadline + frame_ns;
+    const timespec wake{.tv_sec = static_cast<time_t>(deadline / 1'000'000'000LL),
+                        .tv_nsec = static_cast<long>(deadline % 1'000'000'000LL)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr) == EINTR) {
+    }
+}
+
+}  // namespace
+
+int main(int /*argc*/, char** /*argv*/)
+{
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "sdl2-square: %s\n", SDL_GetError());
+        return 1;
+    }
+    SDL_Window* window =
+        SDL_CreateWindow("Hello, raylib", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 800, 600, SDL_WINDOW_SHOWN);
+    SDL_Renderer* renderer = window != nullptr ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
+    if (renderer == nullptr) {
+        std::fprintf(stderr, "sdl2-square: %s\n", SDL_GetError());
+        return 1;
+    }
+    unsigned x = 400;
+    unsigned y = 300;
+    long long deadline = 0;
+    for (bool running = true; running;) {
+        const Uint8* keys = SDL_GetKeyboardState(nullptr);
+        if (keys[SDL_SCANCODE_W] != 0) {
+            y -= 10;
+        } else if (keys[SDL_SCANCODE_S] != 0) {
+            y += 10;
+        } else if (keys[SDL_SCANCODE_A] != 0) {
+            x -= 10;
+        } else if (keys[SDL_SCANCODE_D] != 0) {
+            x += 10;
+        }
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 0);
+        SDL_RenderClear(renderer);
+        SDL_SetRenderDrawColor(renderer, 255, 0, 0, 255);
+        const SDL_Rect square{.x = static_cast<int>(x), .y = static_cast<int>(y), .w = 100, .h = 100};
+        SDL_RenderFillRect(renderer, &square);
+        SDL_RenderPresent(renderer);
+        wait_for_next_frame(deadline);
+        for (SDL_Event event; SDL_PollEvent(&event) != 0;) {
+            if (event.type == SDL_QUIT || (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE)) {
+                running = false;
+            }
+        }
+    }
+    SDL_DestroyRenderer(renderer);
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+    return 0;
+}
