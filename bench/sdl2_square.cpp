@@ -37,8 +37,10 @@ int main(int /*argc*/, char** /*argv*/)
         std::fprintf(stderr, "sdl2-square: %s\n", SDL_GetError());
         return 1;
     }
-    SDL_Window* window =
-        SDL_CreateWindow("Hello, raylib", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 800, 600, SDL_WINDOW_SHOWN);
+    // OpenGL from the start: otherwise the renderer replaces the window with one that can
+    // draw with it, and the benchmark may already be watching the first.
+    SDL_Window* window = SDL_CreateWindow("Hello, raylib", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 800, 600,
+                                          SDL_WINDOW_SHOWN | SDL_WINDOW_OPENGL);
     SDL_Renderer* renderer = window != nullptr ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
     if (renderer == nullptr) {
         std::fprintf(stderr, "sdl2-square: %s\n", SDL_GetError());
