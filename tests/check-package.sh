@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Makes the Debian package, checks it with lintian and desktop-file-validate, then runs
+# Makes the Debian package, checks it with lintian, desktop-file-validate and appstreamcli
+# (offline), then runs
 # the program from the package's contents on a private Xvfb: its window appears, each
 # key moves the square, and Escape ends it with status 0.
 #   tests/check-package.sh BUILD_DIR E2E_TESTS
@@ -14,4 +15,5 @@ root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 dpkg-deb -x "$deb" "$root"
 desktop-file-validate "$root/usr/share/applications/hello-raylib.desktop"
+appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml
 HELLO_E2E_PROGRAM="$root/usr/bin/hello-raylib" "$e2e_tests" --gtest_filter='Smoke.*' --gtest_brief=1

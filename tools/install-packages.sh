@@ -20,6 +20,10 @@ case "${1:-}" in
     file lintian desktop-file-utils           # the Debian package: cpack needs file
     clang-format clang-tidy cppcheck          # static checks
     libsdl2-dev                               # the benchmark's SDL2 subject, built and checked too
+    openbox                                   # desktop tests: an X11 window manager that frames windows
+    sway xwayland grim x11-xserver-utils      # desktop tests: a Wayland compositor, its X server, screenshots, xhost
+    nlohmann-json3-dev                        # desktop tests: reading the compositor's window tree
+    appstream                                 # the metainfo file's validator
   ) ;;
   --bench) packages+=(
     libsdl2-dev                               # the SDL2 subject

@@ -83,6 +83,26 @@ std::string text_property(Display* display, ::Window window, Atom property, Atom
     return text;
 }
 
+// A property holding one window id, such as _NET_ACTIVE_WINDOW.
+std::optional<::Window> window_property(Display* display, ::Window window, const char* name)
+{
+    Atom actual = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    std::optional<::Window> found;
+    if (XGetWindowProperty(display, window, atom(display, name), 0, 1, False, XA_WINDOW, &actual, &format, &count,
+                           &after, &data) == Success &&
+        data != nullptr) {
+        if (actual == XA_WINDOW && format == 32 && count == 1) {
+            found = *reinterpret_cast<const ::Window*>(data);  // Xlib hands 32-bit items over as longs
+        }
+        XFree(data);
+    }
+    return found;
+}
+
 std::optional<::Window> find_titled(Display* display, ::Window parent, std::string_view title)
 {
     ::Window root = 0;
@@ -205,6 +225,21 @@ Square find_square(const Image& frame, int size)
     return square;
 }
 
+Display* connect(const std::string& name)
+{
+    XSetErrorHandler(ignore_x_error);
+    Display* display = XOpenDisplay(name.c_str());
+    int event_base = 0;
+    int error_base = 0;
+    int major = 0;
+    int minor = 0;
+    if (display != nullptr && XTestQueryExtension(display, &event_base, &error_base, &major, &minor) == 0) {
+        XCloseDisplay(display);
+        return nullptr;
+    }
+    return display;
+}
+
 VirtualDisplay::VirtualDisplay(int width, int height)
 {
     std::array<int, 2> ready{};
@@ -254,20 +289,10 @@ VirtualDisplay::VirtualDisplay(int width, int height)
         throw std::runtime_error{"Xvfb did not start; its last words: " + last_lines(log_fd_, 5)};
     }
     name_ = ":" + number.substr(0, number.find('\n'));
-    XSetErrorHandler(ignore_x_error);
-    display_ = XOpenDisplay(name_.c_str());
+    display_ = connect(name_);
     if (display_ == nullptr) {
         end_child(server_);
-        throw std::runtime_error{"cannot connect to Xvfb on " + name_};
-    }
-    int event_base = 0;
-    int error_base = 0;
-    int major = 0;
-    int minor = 0;
-    if (XTestQueryExtension(display_, &event_base, &error_base, &major, &minor) == 0) {
-        XCloseDisplay(display_);
-        end_child(server_);
-        throw std::runtime_error{"Xvfb on " + name_ + " has no XTest extension"};
+        throw std::runtime_error{"cannot connect to Xvfb on " + name_ + " or it has no XTest extension"};
     }
 }
 
@@ -374,6 +399,69 @@ void ClientWindow::request_close() const
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(display_, window_, False, NoEventMask, &event);
     XSync(display_, False);
+}
+
+void ClientWindow::close_through_manager() const
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window_;
+    event.xclient.message_type = atom(display_, "_NET_CLOSE_WINDOW");
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = CurrentTime;
+    event.xclient.data.l[1] = 2;  // from a pager or taskbar: the user's own request
+    XSendEvent(display_, DefaultRootWindow(display_), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XSync(display_, False);
+}
+
+std::pair<std::string, std::string> ClientWindow::wm_class() const
+{
+    XClassHint hint{};
+    std::pair<std::string, std::string> names;
+    if (XGetClassHint(display_, window_, &hint) != 0) {
+        names = {hint.res_name != nullptr ? hint.res_name : "", hint.res_class != nullptr ? hint.res_class : ""};
+        XFree(hint.res_name);
+        XFree(hint.res_class);
+    }
+    return names;
+}
+
+std::optional<XWindow> ClientWindow::frame() const
+{
+    ::Window root = 0;
+    ::Window parent = 0;
+    ::Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display_, window_, &root, &parent, &children, &count) == 0) {
+        return std::nullopt;
+    }
+    if (children != nullptr) {
+        XFree(children);
+    }
+    return parent != root ? std::optional<XWindow>{parent} : std::nullopt;
+}
+
+bool ClientWindow::is_focused() const
+{
+    ::Window holder = 0;
+    int revert = 0;
+    XGetInputFocus(display_, &holder, &revert);
+    return holder == window_ && window_property(display_, DefaultRootWindow(display_), "_NET_ACTIVE_WINDOW") == window_;
+}
+
+std::optional<std::string> wait_for_window_manager(Display* display, Clock::duration timeout)
+{
+    const auto deadline = Clock::now() + timeout;
+    do {
+        if (const auto check = window_property(display, DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK")) {
+            const std::string name = ClientWindow{display, *check}.net_wm_name();
+            if (!name.empty()) {
+                return name;
+            }
+        }
+        std::this_thread::sleep_for(milliseconds{10});
+    } while (Clock::now() < deadline);
+    return std::nullopt;
 }
 
 std::optional<ClientWindow> wait_for_window(Display* display, std::string_view title, Clock::duration timeout,

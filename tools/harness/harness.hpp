@@ -56,6 +56,11 @@ struct Square {
 };
 Square find_square(const Image& frame, int size = 100);
 
+// A connection of the harness's own to the X server `name`, on which X errors (a window
+// that went away) are ignored rather than ending the process; nullptr when it cannot
+// connect or the server has no XTest.
+Display* connect(const std::string& name);
+
 // An Xvfb of its own on a free display, 24-bit, ended with this object (or with the
 // process that made it). Throws std::runtime_error when it cannot start.
 class VirtualDisplay {
@@ -100,6 +105,14 @@ class ClientWindow {
     void press(const std::vector<unsigned long>& keysyms, bool down) const;
     // The WM_DELETE_WINDOW message a window manager sends for the close control.
     void request_close() const;
+    // Asks the window manager to close it (_NET_CLOSE_WINDOW), as a taskbar does.
+    void close_through_manager() const;
+    // WM_CLASS: the instance name, then the class name.
+    [[nodiscard]] std::pair<std::string, std::string> wm_class() const;
+    // The window a window manager has put it in; nothing while it is the root's own child.
+    [[nodiscard]] std::optional<XWindow> frame() const;
+    // True when it holds the keyboard focus and the window manager says it is active.
+    [[nodiscard]] bool is_focused() const;
 
   private:
     Display* display_;
@@ -110,6 +123,10 @@ class ClientWindow {
 // `program` that should show it has ended.
 std::optional<ClientWindow> wait_for_window(Display* display, std::string_view title, Clock::duration timeout,
                                             Program* program = nullptr);
+
+// Waits for a window manager to run on the display: its name (_NET_WM_NAME of its
+// _NET_SUPPORTING_WM_CHECK window), or nothing on time-out.
+std::optional<std::string> wait_for_window_manager(Display* display, Clock::duration timeout);
 
 // The frames a window presents, one X Damage report each, seen as they come.
 class Presents {

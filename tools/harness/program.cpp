@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <grp.h>
 #include <iterator>
 #include <stdexcept>
 #include <sys/prctl.h>
@@ -172,7 +173,13 @@ pid_t start_child(const ChildSpec& spec)
         }
         return pid;
     }
-    // The child. Die with the parent, and at once if it is already gone.
+    // The child. Another user first: changing the ids clears the death signal.
+    if (spec.user && (setgroups(0, nullptr) != 0 || setresgid(spec.user->gid, spec.user->gid, spec.user->gid) != 0 ||
+                      setresuid(spec.user->uid, spec.user->uid, spec.user->uid) != 0)) {
+        child_say({"cannot run ", argv.front(), " as another user: ", strerrordesc_np(errno), "\n"});
+        _exit(126);
+    }
+    // Die with the parent, and at once if it is already gone.
     prctl(PR_SET_PDEATHSIG, spec.death_signal);
     if (getppid() != parent) {
         _exit(126);
@@ -235,7 +242,8 @@ void end_child(pid_t pid)
 }
 
 Program::Program(const fs::path& executable, const std::vector<std::string>& environment,
-                 const std::vector<std::string>& wrapper)
+                 const std::vector<std::string>& wrapper, const std::vector<std::string>& arguments,
+                 const std::optional<User>& user)
 {
     std::string pattern = (fs::temp_directory_path() / "hello-raylib-run-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {
@@ -245,6 +253,11 @@ Program::Program(const fs::path& executable, const std::vector<std::string>& env
     slot_ = register_directory(dir_);
     work_dir_ = dir_ / "work";
     fs::create_directory(work_dir_);
+    if (user &&
+        (chown(dir_.c_str(), user->uid, user->gid) != 0 || chown(work_dir_.c_str(), user->uid, user->gid) != 0)) {
+        remove_directory();
+        throw std::runtime_error{"cannot give " + dir_.string() + " to user " + std::to_string(user->uid)};
+    }
 
     ChildSpec spec;
     for (char** e = environ; *e != nullptr; ++e) {
@@ -259,10 +272,13 @@ Program::Program(const fs::path& executable, const std::vector<std::string>& env
             spec.environment.push_back(entry);
         }
     }
-    // Absolute: the child runs in its own working directory.
+    // A path made absolute, as the child runs in a directory of its own; a bare name is
+    // looked up on PATH.
     spec.argv = wrapper;
-    spec.argv.push_back(fs::absolute(executable).string());
+    spec.argv.push_back(executable.has_parent_path() ? fs::absolute(executable).string() : executable.string());
+    spec.argv.insert(spec.argv.end(), arguments.begin(), arguments.end());
     spec.work_dir = work_dir_;
+    spec.user = user;
     const int out_fd = open((dir_ / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     const int err_fd = open((dir_ / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     spec.stdout_fd = out_fd;

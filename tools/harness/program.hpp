@@ -28,6 +28,12 @@ std::string describe(const Ending& ending);
 // as it is, so "a\ b" is one word holding a space.
 std::vector<std::string> split_words(std::string_view line);
 
+// A user a child runs as.
+struct User {
+    uid_t uid = 0;
+    gid_t gid = 0;
+};
+
 // What a child process starts with.
 struct ChildSpec {
     std::vector<std::string> argv;         // argv[0] is looked up on PATH
@@ -37,6 +43,7 @@ struct ChildSpec {
     int stderr_fd = -1;                    // -1: /dev/null
     int keep_fd = -1;                      // handed on as descriptor 3; -1: none
     int death_signal = SIGKILL;            // sent to it when this process dies
+    std::optional<User> user;              // nothing: this process's own
 };
 // Starts a child that holds no descriptor but 0, 1, 2 (and 3 when `keep_fd` is given),
 // and dies with this process. When it cannot be run it writes why on its standard error
@@ -54,9 +61,11 @@ class Program {
   public:
     // `environment` is added to this process's environment, DISPLAY left out;
     // an entry without '=' removes that variable. A `wrapper` (such as valgrind and
-    // its options) runs the program.
+    // its options) runs the program; `arguments` follow it. It runs as `user`, who then
+    // owns its working directory, when one is given.
     Program(const std::filesystem::path& executable, const std::vector<std::string>& environment,
-            const std::vector<std::string>& wrapper = {});
+            const std::vector<std::string>& wrapper = {}, const std::vector<std::string>& arguments = {},
+            const std::optional<User>& user = std::nullopt);
     ~Program();
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;

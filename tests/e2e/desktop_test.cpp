@@ -1,0 +1,197 @@
+// The program on the desktops people use: under an X11 window manager that frames and
+// focuses it, and on a Wayland compositor through Xwayland; and known to the desktop by
+// the window class its desktop entry names.
+#include "desktops.hpp"
+#include "window_test.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace {
+
+using namespace e2e;  // the end-to-end tests' shared helpers
+
+// The value of `key` in the installed desktop entry's main group.
+std::string desktop_entry(const std::string& key)
+{
+    std::ifstream in{HELLO_DESKTOP_ENTRY};
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with(key + "=")) {
+            return line.substr(key.size() + 1);
+        }
+    }
+    return "";
+}
+
+// Waits until the window manager has given the window the focus, as it does a new window
+// by itself: nothing is set behind its back.
+bool focused_by_the_manager(const harness::ClientWindow& window)
+{
+    const auto deadline = Clock::now() + start_limit;
+    while (!window.is_focused()) {
+        if (Clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(milliseconds{10});
+    }
+    return true;
+}
+
+// The program under openbox on an Xvfb, its window framed, focused and showing its first frame.
+class UnderOpenbox : public WindowTest {
+  protected:
+    void SetUp() override
+    {
+        openbox_ = std::make_unique<Openbox>();
+        program_ = std::make_unique<harness::Program>(
+            program_path(), std::vector<std::string>{"DISPLAY=" + openbox_->display().name()}, wrapper());
+        find_window(openbox_->display().connection());
+        if (HasFatalFailure()) {
+            return;
+        }
+        ASSERT_TRUE(focused_by_the_manager(*window_)) << "openbox never gave the window the focus";
+        wait_for_first_frame();
+    }
+
+    std::unique_ptr<Openbox> openbox_;
+};
+
+TEST_F(UnderOpenbox, FramesTheWindowWhoseClientAreaIsExactly800x600WithTheSquare)
+{
+    const auto frame = window_->frame();
+    ASSERT_TRUE(frame) << "the window is not framed";
+    const auto [frame_width, frame_height] = harness::ClientWindow{openbox_->display().connection(), *frame}.size();
+    EXPECT_GT(frame_height, 600) << "no title bar";
+    EXPECT_GE(frame_width, 800);
+    EXPECT_EQ(window_->size(), std::make_pair(800, 600));
+    const Square first = look();
+    EXPECT_EQ(first.fault, "");
+    EXPECT_TRUE(first.visible && first.x == 400 && first.y == 300) << describe(first);
+}
+
+TEST_F(UnderOpenbox, EachKeyMovesTheSquareOnceTheManagerHasFocusedTheWindow) { expect_each_key_moves_the_square(); }
+
+TEST_F(UnderOpenbox, ClosingThroughTheManagerEndsTheProgramWithStatusZero)
+{
+    window_->close_through_manager();
+    expect_clean_exit(5 * slow, "the window manager was asked to close it");
+    EXPECT_EQ(program_->err(), "");
+}
+
+TEST_F(UnderOpenbox, EscapeEndsTheProgramWithStatusZero)
+{
+    window_->tap(XK_Escape);
+    expect_clean_exit(5 * slow, "Escape");
+}
+
+// A taskbar ties a window to its launcher, and so to its name and icon, by this class.
+TEST_F(UnderOpenbox, WindowClassIsTheOneTheDesktopEntryNames)
+{
+    const std::string named = desktop_entry("StartupWMClass");
+    EXPECT_NE(named, "") << "the desktop entry names no StartupWMClass";
+    EXPECT_EQ(window_->wm_class().second, named);
+}
+
+// The program on sway through Xwayland, as its own user would run it there, its window
+// focused by the compositor and showing its first frame.
+class OnSway : public WindowTest {
+  protected:
+    void SetUp() override { start(Sway::Output{}); }
+
+    void start(Sway::Output output)
+    {
+        sway_ = std::make_unique<Sway>(output);
+        program_ = std::make_unique<harness::Program>(program_path(),
+                                                      std::vector<std::string>{"DISPLAY=" + sway_->x_display()},
+                                                      wrapper(), std::vector<std::string>{}, sway_->user());
+        find_window(sway_->connection());
+        if (HasFatalFailure()) {
+            return;
+        }
+        ASSERT_TRUE(focused_by_the_manager(*window_)) << "sway never gave the window the focus";
+        wait_for_first_frame();
+        if (HasFatalFailure()) {
+            return;
+        }
+        const auto deadline = Clock::now() + start_limit;
+        while (!(tree_ = sway_->find("Hello, raylib")) && Clock::now() < deadline) {
+            std::this_thread::sleep_for(milliseconds{10});
+        }
+        ASSERT_TRUE(tree_) << "no window titled \"Hello, raylib\" in sway's tree";
+    }
+
+    void TearDown() override
+    {
+        if (HasFailure() && sway_) {
+            std::cerr << "sway: " << sway_->report() << "\n";
+        }
+        WindowTest::TearDown();
+    }
+
+    // The window's area on the screen, through the compositor.
+    harness::Image screenshot() { return sway_->screenshot(tree_->x, tree_->y, tree_->width, tree_->height); }
+
+    std::unique_ptr<Sway> sway_;
+    std::optional<TreeWindow> tree_;
+};
+
+TEST_F(OnSway, WindowIsAnXwaylandWindowOf800x600InTheCompositorsTree)
+{
+    EXPECT_EQ(tree_->shell, "xwayland");
+    EXPECT_EQ(tree_->width, 800);
+    EXPECT_EQ(tree_->height, 600);
+    EXPECT_EQ(tree_->x_class, desktop_entry("StartupWMClass"));
+}
+
+TEST_F(OnSway, ScreenshotsThroughTheCompositorShowTheSquareWhereItIs)
+{
+    last_frame_ = screenshot();
+    const Square first = harness::find_square(last_frame_);
+    EXPECT_EQ(first.fault, "");
+    EXPECT_TRUE(first.visible && first.x == 400 && first.y == 300) << describe(first);
+
+    const Square moved = hold_until_moved({XK_d});
+    last_frame_ = screenshot();
+    const Square shown = harness::find_square(last_frame_);
+    EXPECT_EQ(shown.fault, "");
+    EXPECT_TRUE(shown.visible && shown.x == moved.x && shown.y == moved.y)
+        << "the compositor shows " << describe(shown) << ", the window holds " << describe(moved);
+}
+
+// Keys held through XTest on the program's Xwayland: a real keyboard's key codes, which
+// a compositor's virtual keyboard does not keep.
+TEST_F(OnSway, EachKeyMovesTheSquare) { expect_each_key_moves_the_square(); }
+
+TEST_F(OnSway, ClosingThroughTheCompositorEndsTheProgramWithStatusZero)
+{
+    sway_->message({"[title=\"Hello, raylib\"] kill"});
+    expect_clean_exit(5 * slow, "sway was asked to close it");
+    EXPECT_EQ(program_->err(), "");
+}
+
+// On an output scaled by 2: the window keeps its size in logical pixels, and the screen
+// shows each of them as 2 by 2.
+class OnScaledSway : public OnSway {
+  protected:
+    void SetUp() override { start(Sway::Output{.width = 2560, .height = 1600, .scale = 2}); }
+};
+
+TEST_F(OnScaledSway, WindowKeeps800x600LogicalPixelsAndTheSquareIsDrawnAt200x200)
+{
+    EXPECT_EQ(tree_->width, 800);
+    EXPECT_EQ(tree_->height, 600);
+    last_frame_ = screenshot();
+    EXPECT_EQ(last_frame_.width, 1600);
+    EXPECT_EQ(last_frame_.height, 1200);
+    const Square shown = harness::find_square(last_frame_, 200);
+    EXPECT_EQ(shown.fault, "");
+    EXPECT_TRUE(shown.visible && shown.x == 800 && shown.y == 600) << describe(shown);
+}
+
+}  // namespace

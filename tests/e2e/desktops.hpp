@@ -1,0 +1,99 @@
+// The desktops users run the program on, each started by a test on its own and waited
+// for: an X11 window manager on an Xvfb, and a Wayland compositor with its Xwayland.
+#pragma once
+
+#include "harness.hpp"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+// A temporary directory, removed with this object; given to `user` when one is named.
+class TemporaryDirectory {
+  public:
+    explicit TemporaryDirectory(const std::string& name, const std::optional<harness::User>& user = std::nullopt);
+    ~TemporaryDirectory();
+    TemporaryDirectory(const TemporaryDirectory&) = delete;
+    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+    TemporaryDirectory(TemporaryDirectory&&) = delete;
+    TemporaryDirectory& operator=(TemporaryDirectory&&) = delete;
+
+    [[nodiscard]] const std::filesystem::path& path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
+};
+
+// openbox, with its default settings, managing an Xvfb of its own.
+class Openbox {
+  public:
+    Openbox();
+    ~Openbox();
+    Openbox(const Openbox&) = delete;
+    Openbox& operator=(const Openbox&) = delete;
+    Openbox(Openbox&&) = delete;
+    Openbox& operator=(Openbox&&) = delete;
+
+    [[nodiscard]] harness::VirtualDisplay& display() { return display_; }
+
+  private:
+    harness::VirtualDisplay display_;
+    TemporaryDirectory home_{"hello-raylib-openbox"};
+    std::unique_ptr<harness::Program> manager_;
+};
+
+// What the compositor's tree says of a window.
+struct TreeWindow {
+    std::string shell;  // "xwayland" for an X11 window
+    std::string title;
+    std::string x_class;
+    std::string x_instance;
+    int x = 0;  // the window's own area, in the compositor's logical pixels
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// sway on a headless output of its own, software rendering, no input devices, Xwayland on.
+// sway refuses to run as root, so as root it runs as the user "nobody"; the X server it
+// starts then lets this process in too.
+class Sway {
+  public:
+    struct Output {
+        int width = 1280;
+        int height = 1024;
+        int scale = 1;
+    };
+    explicit Sway(Output output);
+    ~Sway();
+    Sway(const Sway&) = delete;
+    Sway& operator=(const Sway&) = delete;
+    Sway(Sway&&) = delete;
+    Sway& operator=(Sway&&) = delete;
+
+    [[nodiscard]] const std::string& x_display() const { return x_display_; }  // Xwayland's, such as ":1"
+    [[nodiscard]] harness::Display* connection() const { return connection_; }
+    // Who the session's own programs run as: nothing when that is this process's user.
+    [[nodiscard]] const std::optional<harness::User>& user() const { return user_; }
+    // What `swaymsg` prints for these arguments; throws when it fails.
+    std::string message(const std::vector<std::string>& arguments);
+    // The window with this title in the compositor's tree, if it is there.
+    std::optional<TreeWindow> find(const std::string& title);
+    // The screen's pixels in that rectangle of logical pixels (grim), at the output's scale.
+    harness::Image screenshot(int x, int y, int width, int height);
+    // "running" or how it ended, and its standard error.
+    std::string report();
+
+  private:
+    std::optional<harness::User> user_;
+    std::unique_ptr<TemporaryDirectory> dir_;
+    std::unique_ptr<harness::Program> compositor_;
+    std::string x_display_;
+    harness::Display* connection_ = nullptr;
+};
+
+}  // namespace e2e

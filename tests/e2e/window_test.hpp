@@ -1,0 +1,190 @@
+// What the end-to-end tests share: the program under test, the time limits, and a test
+// fixture that watches the program's window frame by frame.
+#pragma once
+
+#include "harness.hpp"
+
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace e2e {
+
+using harness::Clock;
+using harness::Image;
+using harness::Square;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+// HELLO_E2E_WRAP runs the program under a wrapper, such as valgrind with its options,
+// separated by spaces; a backslash keeps a space in a word ("--suppressions=/my\ dir/x").
+inline std::vector<std::string> wrapper()
+{
+    const char* wrap = std::getenv("HELLO_E2E_WRAP");
+    return wrap != nullptr ? harness::split_words(wrap) : std::vector<std::string>{};
+}
+
+// The program under test: the one built here, or HELLO_E2E_PROGRAM (an installed one).
+inline std::string program_path()
+{
+    const char* installed = std::getenv("HELLO_E2E_PROGRAM");
+    return installed != nullptr ? installed : HELLO_PROGRAM;
+}
+
+// Generous limits: the tests must pass on a loaded two-core machine, and under a wrapper
+// that runs the program many times slower.
+inline const Clock::duration slow = wrapper().empty() ? Clock::duration{seconds{1}} : Clock::duration{seconds{20}};
+inline const Clock::duration start_limit = 30 * slow;
+inline const Clock::duration frame_limit = 10 * slow;
+
+inline std::string describe(const Square& s)
+{
+    std::string text = s.visible ? "square at (" + std::to_string(s.x) + ", " + std::to_string(s.y) + ")" : "no square";
+    return s.fault.empty() ? text : text + "; " + s.fault;
+}
+
+inline bool on_grid(const Square& s) { return (s.x - 400) % 10 == 0 && (s.y - 300) % 10 == 0; }
+inline bool wholly_inside(const Square& s) { return s.visible && s.x >= 0 && s.y >= 0 && s.x <= 700 && s.y <= 500; }
+inline bool partly_outside(const Square& s) { return s.visible && !wholly_inside(s); }
+
+// The program's window, watched frame by frame. A fixture deriving from it starts the
+// program and finds its window; on a failure the program's state and
+// standard error are printed and the last frame seen is saved.
+class WindowTest : public testing::Test {
+  protected:
+    void TearDown() override
+    {
+        if (!HasFailure()) {
+            return;
+        }
+        if (program_) {
+            std::cerr << program_->report() << "\n";
+        }
+        if (last_frame_.empty()) {
+            return;
+        }
+        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string{test->test_suite_name()} + "." + test->name() + ".png";
+        std::ranges::replace(name, '/', '_');  // parameterised tests' names hold slashes
+        const std::filesystem::path path = std::filesystem::path{HELLO_E2E_FRAMES} / name;
+        if (harness::save_png(last_frame_, path)) {
+            std::cerr << "the last frame seen is in " << path.string() << "\n";
+        }
+    }
+
+    // Waits for the program's window on `display`; a fatal failure when it does not come.
+    void find_window(harness::Display* display)
+    {
+        auto found = harness::wait_for_window(display, "Hello, raylib", start_limit, program_.get());
+        ASSERT_TRUE(found) << "no viewable window titled \"Hello, raylib\"";  // TearDown says why
+        window_ = std::make_unique<harness::ClientWindow>(*found);
+    }
+
+    // Waits for the first frame that shows the square; a fatal failure when none does.
+    void wait_for_first_frame()
+    {
+        start_ = wait_for([](const Square& s) { return s.visible; }, start_limit);
+        ASSERT_TRUE(start_.visible) << "the square never showed: " << describe(start_);
+    }
+
+    // Reads frames until one satisfies `done` or the time is up; returns the last seen.
+    template <class Done> Square wait_for(Done done, Clock::duration limit = frame_limit)
+    {
+        const auto deadline = Clock::now() + limit;
+        Square seen;
+        do {
+            last_frame_ = window_->grab();
+            seen = harness::find_square(last_frame_);
+            if (done(seen)) {
+                break;
+            }
+            if (program_->ended()) {
+                ADD_FAILURE() << "the program ended while a frame was awaited";
+                break;
+            }
+            std::this_thread::sleep_for(milliseconds{2});
+        } while (Clock::now() < deadline);
+        return seen;
+    }
+
+    Square look()
+    {
+        return wait_for([](const Square&) { return true; });
+    }
+
+    // Reads frames until two in a row, a few frames apart, show the square at one place.
+    Square settle()
+    {
+        Square before = look();
+        for (int tries = 0; tries < 100; ++tries) {
+            std::this_thread::sleep_for(milliseconds{60});
+            Square now = look();
+            if (now.visible == before.visible && now.x == before.x && now.y == before.y) {
+                return now;
+            }
+            before = now;
+        }
+        ADD_FAILURE() << "the square never came to rest: " << describe(before);
+        return before;
+    }
+
+    // Holds the keys until a frame satisfies `done`, then lets the square come to rest.
+    // Pressed in the order given and released in reverse, in one go each.
+    template <class Done> Square hold_until(std::vector<unsigned long> keys, Done done)
+    {
+        window_->press(keys, true);
+        const Square reached = wait_for(done);
+        std::ranges::reverse(keys);
+        window_->press(keys, false);
+        EXPECT_TRUE(done(reached)) << "not reached while the keys were held: " << describe(reached);
+        return settle();
+    }
+
+    Square hold_until_moved(std::vector<unsigned long> keys)
+    {
+        const Square from = settle();
+        return hold_until(std::move(keys),
+                          [&](const Square& s) { return s.visible != from.visible || s.x != from.x || s.y != from.y; });
+    }
+
+    // Each movement key in turn moves the square its own way.
+    void expect_each_key_moves_the_square()
+    {
+        struct Step {
+            unsigned long key;
+            int dx;
+            int dy;
+        };
+        for (const Step& step : {Step{XK_d, 1, 0}, Step{XK_s, 0, 1}, Step{XK_a, -1, 0}, Step{XK_w, 0, -1}}) {
+            const Square from = settle();
+            const Square to = hold_until_moved({step.key});
+            EXPECT_EQ(to.fault, "");
+            EXPECT_GT(((to.x - from.x) * step.dx) + ((to.y - from.y) * step.dy), 0)
+                << describe(from) << " to " << describe(to);
+        }
+    }
+
+    // The program ends by itself within `limit`, with exit status 0.
+    void expect_clean_exit(Clock::duration limit, const std::string& after)
+    {
+        const auto ending = program_->wait(limit);
+        ASSERT_TRUE(ending) << "still running after " << after;
+        EXPECT_TRUE(ending->exited) << "killed by signal " << ending->signal;
+        EXPECT_EQ(ending->status, 0) << program_->err();
+    }
+
+    std::unique_ptr<harness::Program> program_;
+    std::unique_ptr<harness::ClientWindow> window_;
+    Image last_frame_;
+    Square start_;
+};
+
+}  // namespace e2e
