@@ -107,7 +107,7 @@ class OnSway : public WindowTest {
     void start(Sway::Output output)
     {
         sway_ = std::make_unique<Sway>(output);
-        program_ = std::make_unique<harness::Program>(program_path(),
+        program_ = std::make_unique<harness::Program>(sway_->reachable(program_path()),
                                                       std::vector<std::string>{"DISPLAY=" + sway_->x_display()},
                                                       wrapper(), std::vector<std::string>{}, sway_->user());
         find_window(sway_->connection());

@@ -213,6 +213,18 @@ Sway::~Sway()
     }
 }
 
+fs::path Sway::reachable(const fs::path& path)
+{
+    if (!user_) {
+        return path;
+    }
+    const fs::path copy = dir_->path() / path.filename();
+    fs::copy_file(path, copy, fs::copy_options::overwrite_existing);
+    fs::permissions(copy, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+    return copy;
+}
+
 std::string Sway::message(const std::vector<std::string>& arguments)
 {
     const auto socket = entry_starting(dir_->path() / "run", "sway-ipc.");

@@ -79,6 +79,10 @@ class Sway {
     [[nodiscard]] harness::Display* connection() const { return connection_; }
     // Who the session's own programs run as: nothing when that is this process's user.
     [[nodiscard]] const std::optional<harness::User>& user() const { return user_; }
+    // The program at `path`, where the session's user can run it: when that user is another
+    // one, a copy in the session's own directory (a checkout may lie where only its owner
+    // can reach, such as /root).
+    std::filesystem::path reachable(const std::filesystem::path& path);
     // What `swaymsg` prints for these arguments; throws when it fails.
     std::string message(const std::vector<std::string>& arguments);
     // The window with this title in the compositor's tree, if it is there.
