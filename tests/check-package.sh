@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Makes the Debian package, checks it with lintian, desktop-file-validate and appstreamcli
-# (offline), then runs
-# the program from the package's contents on a private Xvfb: its window appears, each
-# key moves the square, and Escape ends it with status 0.
+# (offline), then runs the program from the package's contents on a private Xvfb: its
+# window appears, each key moves the square, and Escape ends it with status 0.
 #   tests/check-package.sh BUILD_DIR E2E_TESTS
 set -euo pipefail
 build=$1 e2e_tests=$2

@@ -218,7 +218,7 @@ fs::path Sway::reachable(const fs::path& path)
     if (!user_) {
         return path;
     }
-    const fs::path copy = dir_->path() / path.filename();
+    fs::path copy = dir_->path() / path.filename();
     fs::copy_file(path, copy, fs::copy_options::overwrite_existing);
     fs::permissions(copy, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                               fs::perms::others_read | fs::perms::others_exec);
