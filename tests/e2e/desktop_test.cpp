@@ -59,6 +59,14 @@ class UnderOpenbox : public WindowTest {
         wait_for_first_frame();
     }
 
+    void TearDown() override
+    {
+        if (HasFailure() && openbox_) {
+            std::cerr << "openbox: " << openbox_->report() << "\n";
+        }
+        WindowTest::TearDown();
+    }
+
     std::unique_ptr<Openbox> openbox_;
 };
 
@@ -107,8 +115,7 @@ class OnSway : public WindowTest {
     void start(Sway::Output output)
     {
         sway_ = std::make_unique<Sway>(output);
-        program_ = std::make_unique<harness::Program>(sway_->reachable(program_path()),
-                                                      std::vector<std::string>{"DISPLAY=" + sway_->x_display()},
+        program_ = std::make_unique<harness::Program>(sway_->reachable(program_path()), sway_->client_environment(),
                                                       wrapper(), std::vector<std::string>{}, sway_->user());
         find_window(sway_->connection());
         if (HasFatalFailure()) {

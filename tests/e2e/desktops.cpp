@@ -151,6 +151,25 @@ Openbox::Openbox()
     if (name != "Openbox") {
         throw std::runtime_error{"openbox did not start on " + display_.name() + ": " + manager_->report()};
     }
+    // It names itself early in its start-up, when a window mapped may still go unmanaged:
+    // ready once a window of ours, mapped afresh, is framed.
+    harness::Display* x = display_.connection();
+    bool framed = false;
+    for (const auto deadline = Clock::now() + start_limit; !framed && Clock::now() < deadline;) {
+        const ::Window probe = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 10, 10, 0, 0, 0);
+        XMapWindow(x, probe);
+        XSync(x, False);
+        for (const auto given_up = Clock::now() + milliseconds{500}; !framed && Clock::now() < given_up;) {
+            std::this_thread::sleep_for(milliseconds{5});
+            framed = harness::ClientWindow{x, probe}.frame().has_value();
+        }
+        XDestroyWindow(x, probe);
+        XSync(x, False);
+    }
+    if (!framed) {
+        throw std::runtime_error{"openbox framed no window within 30 s on " + display_.name() + ": " +
+                                 manager_->report()};
+    }
 }
 
 Openbox::~Openbox() = default;
@@ -211,6 +230,16 @@ Sway::~Sway()
     if (connection_ != nullptr) {
         XCloseDisplay(connection_);
     }
+}
+
+std::vector<std::string> Sway::client_environment() const
+{
+    return {"DISPLAY=" + x_display_,
+            "XDG_RUNTIME_DIR=" + (dir_->path() / "run").string(),
+            "HOME=" + dir_->path().string(),
+            "XDG_CACHE_HOME",
+            "XDG_CONFIG_HOME",
+            "XDG_DATA_HOME"};
 }
 
 fs::path Sway::reachable(const fs::path& path)

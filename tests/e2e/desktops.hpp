@@ -39,6 +39,8 @@ class Openbox {
     Openbox& operator=(Openbox&&) = delete;
 
     [[nodiscard]] harness::VirtualDisplay& display() { return display_; }
+    // "running" or how it ended, and its standard error.
+    std::string report() { return manager_->report(); }
 
   private:
     harness::VirtualDisplay display_;
@@ -79,6 +81,9 @@ class Sway {
     [[nodiscard]] harness::Display* connection() const { return connection_; }
     // Who the session's own programs run as: nothing when that is this process's user.
     [[nodiscard]] const std::optional<harness::User>& user() const { return user_; }
+    // What the session's own programs find in their environment: its X display, its
+    // runtime directory, and a home of that user's own.
+    [[nodiscard]] std::vector<std::string> client_environment() const;
     // The program at `path`, where the session's user can run it: when that user is another
     // one, a copy in the session's own directory (a checkout may lie where only its owner
     // can reach, such as /root).
