@@ -454,7 +454,7 @@ std::optional<std::string> wait_for_window_manager(Display* display, Clock::dura
     const auto deadline = Clock::now() + timeout;
     do {
         if (const auto check = window_property(display, DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK")) {
-            const std::string name = ClientWindow{display, *check}.net_wm_name();
+            std::string name = ClientWindow{display, *check}.net_wm_name();
             if (!name.empty()) {
                 return name;
             }
