@@ -7,10 +7,12 @@
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xdamage.h>
 #include <X11/keysym.h>
+#include <algorithm>
 #include <array>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <initializer_list>
 #include <memory>
 #include <png.h>
 #include <poll.h>
@@ -81,6 +83,21 @@ std::string text_property(Display* display, ::Window window, Atom property, Atom
         XFree(data);
     }
     return text;
+}
+
+// A client message of 32-bit items about `about`, sent to `to` for those who listen with `mask`.
+void send_message(Display* display, ::Window to, ::Window about, const char* type, long mask,
+                  std::initializer_list<long> items)
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = about;
+    event.xclient.message_type = atom(display, type);
+    event.xclient.format = 32;
+    std::copy_n(items.begin(), std::min(items.size(), std::size(event.xclient.data.l)),
+                std::begin(event.xclient.data.l));
+    XSendEvent(display, to, False, mask, &event);
+    XSync(display, False);
 }
 
 // A property holding one window id, such as _NET_ACTIVE_WINDOW.
@@ -390,28 +407,15 @@ void ClientWindow::press(const std::vector<unsigned long>& keysyms, bool down) c
 
 void ClientWindow::request_close() const
 {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window_;
-    event.xclient.message_type = atom(display_, "WM_PROTOCOLS");
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(atom(display_, "WM_DELETE_WINDOW"));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display_, window_, False, NoEventMask, &event);
-    XSync(display_, False);
+    send_message(display_, window_, window_, "WM_PROTOCOLS", NoEventMask,
+                 {static_cast<long>(atom(display_, "WM_DELETE_WINDOW")), CurrentTime});
 }
 
 void ClientWindow::close_through_manager() const
 {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window_;
-    event.xclient.message_type = atom(display_, "_NET_CLOSE_WINDOW");
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = CurrentTime;
-    event.xclient.data.l[1] = 2;  // from a pager or taskbar: the user's own request
-    XSendEvent(display_, DefaultRootWindow(display_), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
-    XSync(display_, False);
+    // Source 2: from a pager or taskbar, the user's own request.
+    send_message(display_, DefaultRootWindow(display_), window_, "_NET_CLOSE_WINDOW",
+                 SubstructureRedirectMask | SubstructureNotifyMask, {CurrentTime, 2});
 }
 
 std::pair<std::string, std::string> ClientWindow::wm_class() const
