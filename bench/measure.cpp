@@ -75,6 +75,15 @@ double status_kib(pid_t pid, const std::string& key)
     return not_measured;
 }
 
+// Frames a second between the first and the last of these presents; not measured with
+// fewer than two.
+double frame_rate(const std::vector<Clock::time_point>& presents)
+{
+    return presents.size() < 2
+               ? not_measured
+               : static_cast<double>(presents.size() - 1) / in_seconds(presents.back() - presents.front());
+}
+
 // Key to screen: press, then the first presented frame that shows the move. Frames
 // presented before the press, still queued, are not counted.
 void measure_latency(const harness::ClientWindow& window, harness::Presents& presents, int presses, Figures& f)
@@ -130,9 +139,7 @@ void measure_stall(pid_t pid, harness::Presents& presents, Figures& f)
     }
     f["stall_min_interval_ms"] = shortest;
     const auto later = presents.during(Clock::now() + seconds{2});
-    f["stall_fps_after"] = later.size() < 2
-                               ? not_measured
-                               : static_cast<double>(later.size() - 1) / in_seconds(later.back() - later.front());
+    f["stall_fps_after"] = frame_rate(later);
 }
 
 Figures measure_once(const std::string& program, const Settings& settings)
@@ -172,7 +179,7 @@ Figures measure_once(const std::string& program, const Settings& settings)
     if (idle.size() < 2) {
         throw std::runtime_error{program + ": too few frames presented"};
     }
-    f["fps"] = static_cast<double>(idle.size() - 1) / in_seconds(idle.back() - idle.front());
+    f["fps"] = frame_rate(idle);
     f["interval_p50_ms"] = percentile(intervals, 50);
     f["interval_p99_ms"] = percentile(intervals, 99);
     f["interval_max_ms"] = percentile(intervals, 100);

@@ -269,18 +269,18 @@ VirtualDisplay::VirtualDisplay(int width, int height)
     if (log_fd_ >= 0) {
         unlink(log_name.c_str());
     }
-    ChildSpec spec;
-    spec.argv = {"Xvfb",      "-displayfd", "3",
-                 "-screen",   "0",          std::to_string(width) + "x" + std::to_string(height) + "x24",
-                 "-nolisten", "tcp",        "-noreset"};
+    ChildOptions options;
+    options.argv = {"Xvfb",      "-displayfd", "3",
+                    "-screen",   "0",          std::to_string(width) + "x" + std::to_string(height) + "x24",
+                    "-nolisten", "tcp",        "-noreset"};
     for (char** e = environ; *e != nullptr; ++e) {
-        spec.environment.emplace_back(*e);
+        options.environment.emplace_back(*e);
     }
-    spec.stderr_fd = log_fd_;
-    spec.keep_fd = ready[1];
-    spec.death_signal = SIGTERM;  // so that it removes its lock file
+    options.stderr_fd = log_fd_;
+    options.keep_fd = ready[1];
+    options.death_signal = SIGTERM;  // so that it removes its lock file
     try {
-        server_ = start_child(spec);
+        server_ = start_child(options);
     } catch (...) {
         close(ready[0]);
         close(ready[1]);

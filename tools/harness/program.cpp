@@ -152,47 +152,48 @@ std::vector<std::string> split_words(std::string_view line)
     return words;
 }
 
-pid_t start_child(const ChildSpec& spec)
+pid_t start_child(const ChildOptions& options)
 {
-    if (spec.argv.empty()) {
+    if (options.argv.empty()) {
         throw std::invalid_argument{"start_child: no command"};
     }
     // Everything is prepared before fork(): the child only makes system calls.
-    std::vector<std::string> argv_words = spec.argv;
-    std::vector<std::string> env_words = spec.environment;
+    std::vector<std::string> argv_words = options.argv;
+    std::vector<std::string> env_words = options.environment;
     const std::vector<char*> argv = c_strings(argv_words);
     const std::vector<char*> env = c_strings(env_words);
-    const std::string work_dir = spec.work_dir.string();
+    const std::string work_dir = options.work_dir.string();
     const long open_max = sysconf(_SC_OPEN_MAX);
     const pid_t parent = getpid();
 
     const pid_t pid = fork();
     if (pid != 0) {
         if (pid < 0) {
-            throw std::runtime_error{"cannot start " + spec.argv.front() + ": " + std::strerror(errno)};
+            throw std::runtime_error{"cannot start " + options.argv.front() + ": " + std::strerror(errno)};
         }
         return pid;
     }
     // The child. Another user first: changing the ids clears the death signal.
-    if (spec.user && (setgroups(0, nullptr) != 0 || setresgid(spec.user->gid, spec.user->gid, spec.user->gid) != 0 ||
-                      setresuid(spec.user->uid, spec.user->uid, spec.user->uid) != 0)) {
+    if (options.user &&
+        (setgroups(0, nullptr) != 0 || setresgid(options.user->gid, options.user->gid, options.user->gid) != 0 ||
+         setresuid(options.user->uid, options.user->uid, options.user->uid) != 0)) {
         child_say({"cannot run ", argv.front(), " as another user: ", strerrordesc_np(errno), "\n"});
         _exit(126);
     }
     // Die with the parent, and at once if it is already gone.
-    prctl(PR_SET_PDEATHSIG, spec.death_signal);
+    prctl(PR_SET_PDEATHSIG, options.death_signal);
     if (getppid() != parent) {
         _exit(126);
     }
     const int null = open("/dev/null", O_RDWR);
     if (null < 0 || dup2(null, STDIN_FILENO) < 0 ||
-        dup2(spec.stdout_fd >= 0 ? spec.stdout_fd : null, STDOUT_FILENO) < 0 ||
-        dup2(spec.stderr_fd >= 0 ? spec.stderr_fd : null, STDERR_FILENO) < 0 ||
-        (spec.keep_fd >= 0 && dup2(spec.keep_fd, 3) < 0) || (spec.keep_fd == 3 && fcntl(3, F_SETFD, 0) < 0)) {
+        dup2(options.stdout_fd >= 0 ? options.stdout_fd : null, STDOUT_FILENO) < 0 ||
+        dup2(options.stderr_fd >= 0 ? options.stderr_fd : null, STDERR_FILENO) < 0 ||
+        (options.keep_fd >= 0 && dup2(options.keep_fd, 3) < 0) || (options.keep_fd == 3 && fcntl(3, F_SETFD, 0) < 0)) {
         _exit(126);
     }
     // Nothing else of the parent's: an orphan must not hold a caller's pipe open.
-    const unsigned first_closed = spec.keep_fd >= 0 ? 4 : 3;
+    const unsigned first_closed = options.keep_fd >= 0 ? 4 : 3;
     if (close_range(first_closed, ~0U, 0) != 0) {
         for (long fd = first_closed; fd < std::min(open_max, 65536L); ++fd) {
             close(static_cast<int>(fd));
@@ -259,35 +260,35 @@ Program::Program(const fs::path& executable, const std::vector<std::string>& env
         throw std::runtime_error{"cannot give " + dir_.string() + " to user " + std::to_string(user->uid)};
     }
 
-    ChildSpec spec;
+    ChildOptions options;
     for (char** e = environ; *e != nullptr; ++e) {
         if (std::strncmp(*e, "DISPLAY=", 8) != 0) {
-            spec.environment.emplace_back(*e);
+            options.environment.emplace_back(*e);
         }
     }
     for (const std::string& entry : environment) {
         const std::string name = entry.substr(0, entry.find('='));
-        std::erase_if(spec.environment, [&](const std::string& s) { return s.starts_with(name + "="); });
+        std::erase_if(options.environment, [&](const std::string& s) { return s.starts_with(name + "="); });
         if (entry.find('=') != std::string::npos) {
-            spec.environment.push_back(entry);
+            options.environment.push_back(entry);
         }
     }
     // A path made absolute, as the child runs in a directory of its own; a bare name is
     // looked up on PATH.
-    spec.argv = wrapper;
-    spec.argv.push_back(executable.has_parent_path() ? fs::absolute(executable).string() : executable.string());
-    spec.argv.insert(spec.argv.end(), arguments.begin(), arguments.end());
-    spec.work_dir = work_dir_;
-    spec.user = user;
+    options.argv = wrapper;
+    options.argv.push_back(executable.has_parent_path() ? fs::absolute(executable).string() : executable.string());
+    options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
+    options.work_dir = work_dir_;
+    options.user = user;
     const int out_fd = open((dir_ / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     const int err_fd = open((dir_ / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    spec.stdout_fd = out_fd;
-    spec.stderr_fd = err_fd;
+    options.stdout_fd = out_fd;
+    options.stderr_fd = err_fd;
     try {
         if (out_fd < 0 || err_fd < 0) {
             throw std::runtime_error{"cannot make the output files in " + dir_.string()};
         }
-        pid_ = start_child(spec);
+        pid_ = start_child(options);
     } catch (...) {
         close(out_fd);
         close(err_fd);

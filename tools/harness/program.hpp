@@ -35,7 +35,7 @@ struct User {
 };
 
 // What a child process starts with.
-struct ChildSpec {
+struct ChildOptions {
     std::vector<std::string> argv;         // argv[0] is looked up on PATH
     std::vector<std::string> environment;  // the whole environment
     std::filesystem::path work_dir;        // empty: the caller's
@@ -48,7 +48,7 @@ struct ChildSpec {
 // Starts a child that holds no descriptor but 0, 1, 2 (and 3 when `keep_fd` is given),
 // and dies with this process. When it cannot be run it writes why on its standard error
 // and exits with status 127.
-pid_t start_child(const ChildSpec& spec);
+pid_t start_child(const ChildOptions& options);
 
 // Waits for the child `pid`, up to `timeout`: how it ended, or nothing while it runs.
 std::optional<Ending> wait_child(pid_t pid, Clock::duration timeout);
