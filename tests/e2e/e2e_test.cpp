@@ -372,6 +372,18 @@ TEST(Library, ClearsDepthWhereverA3DFrameNeedsIt)
     }
 }
 
+// Shapes are drawn with the library's white texture: whatever it does to draw them
+// cheaply, each pixel must come out as through any other white texture.
+TEST(Library, DrawsShapesPixelForPixelAsThroughATexture)
+{
+    const harness::VirtualDisplay display;
+    harness::Program check{HELLO_SHAPES_CHECK, {"DISPLAY=" + display.name()}};
+    const auto ending = check.wait(seconds{60});
+    ASSERT_TRUE(ending) << check.report();
+    EXPECT_TRUE(ending->exited && ending->status == 0) << check.out() << check.report();
+    EXPECT_THAT(check.out(), testing::StartsWith("0 of "));
+}
+
 TEST(WithoutDisplay, ProgramSaysSoInOneLineAndExitsWithStatusOne)
 {
     for (const std::string& setting : {std::string{"DISPLAY"}, "DISPLAY=" + unused_display()}) {
