@@ -101,8 +101,8 @@ int main(void)
         const unsigned char* b = through_own + (4 * i);
         if (a[0] != b[0] || a[1] != b[1] || a[2] != b[2] || a[3] != b[3]) {
             if (differing++ < 10) {
-                printf("pixel (%d, %d): %u %u %u %u as a shape, %u %u %u %u through a texture\n", i % width, i / width,
-                       a[0], a[1], a[2], a[3], b[0], b[1], b[2], b[3]);
+                printf("pixel (%d, %d) from the top left: %u %u %u %u as a shape, %u %u %u %u through a texture\n",
+                       i % width, height - 1 - (i / width), a[0], a[1], a[2], a[3], b[0], b[1], b[2], b[3]);
             }
         }
     }
