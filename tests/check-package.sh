@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the Debian package, checks it with lintian, desktop-file-validate and appstreamcli
-# (offline), then runs the program from the package's contents on a private Xvfb: its
-# window appears, each key moves the square, and Escape ends it with status 0.
+# (offline), checks that its copyright file is machine-readable and names our raylib
+# patches, then runs the program from the package's contents on a private Xvfb: its window
+# appears, each key moves the square, and Escape ends it with status 0.
 #   tests/check-package.sh BUILD_DIR E2E_TESTS
 set -euo pipefail
 build=$1 e2e_tests=$2
@@ -14,5 +15,19 @@ root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 dpkg-deb -x "$deb" "$root"
 desktop-file-validate "$root/usr/share/applications/hello-raylib.desktop"
+# The copyright file is machine-readable (each line a field, a continuation or blank), and
+# when the project's own raylib build is linked in, it names every patch applied to it.
+copyright=$root/usr/share/doc/hello-raylib/copyright
+if bad=$(grep -nvE '^([A-Za-z-]+:( |$)|[[:blank:]]|$)' "$copyright"); then
+  echo "check-package: the copyright file has a line that is no field and no continuation: $bad" >&2
+  exit 1
+fi
+prefix=$(sed -n 's/^HELLO_RAYLIB_PREFIX:PATH=//p' CMakeCache.txt)
+if grep -qx "RAYLIB_INCLUDE_DIR:PATH=$prefix/include" CMakeCache.txt; then
+  while read -r patch; do
+    grep -qF "$patch" "$copyright" ||
+      { echo "check-package: the copyright file does not name raylib patch $patch" >&2; exit 1; }
+  done < <(sed -n 's/^raylib patch applied: //p' "$prefix/built-from.txt")
+fi
 appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml
 HELLO_E2E_PROGRAM="$root/usr/bin/hello-raylib" "$e2e_tests" --gtest_filter='Smoke.*' --gtest_brief=1
