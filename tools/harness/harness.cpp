@@ -120,30 +120,46 @@ std::optional<::Window> window_property(Display* display, ::Window window, const
     return found;
 }
 
-std::optional<::Window> find_titled(Display* display, ::Window parent, std::string_view title)
-{
+// A window's place in the tree: its root, its parent and its children, bottom first.
+struct TreeNode {
     ::Window root = 0;
-    ::Window up = 0;
+    ::Window parent = 0;
+    std::vector<::Window> children;
+};
+
+std::optional<TreeNode> query_tree(Display* display, ::Window window)
+{
+    TreeNode node;
     ::Window* children = nullptr;
     unsigned int count = 0;
-    if (XQueryTree(display, parent, &root, &up, &children, &count) == 0) {
+    if (XQueryTree(display, window, &node.root, &node.parent, &children, &count) == 0) {
         return std::nullopt;
     }
-    std::optional<::Window> found;
-    for (unsigned int i = 0; i < count && !found; ++i) {
-        const ClientWindow candidate{display, children[i]};
-        XWindowAttributes attributes{};
-        if ((candidate.net_wm_name() == title || candidate.wm_name() == title) &&
-            XGetWindowAttributes(display, children[i], &attributes) != 0 && attributes.map_state == IsViewable) {
-            found = children[i];
-        } else {
-            found = find_titled(display, children[i], title);
-        }
-    }
     if (children != nullptr) {
+        node.children.assign(children, children + count);
         XFree(children);
     }
-    return found;
+    return node;
+}
+
+std::optional<::Window> find_titled(Display* display, ::Window parent, std::string_view title)
+{
+    const auto node = query_tree(display, parent);
+    if (!node) {
+        return std::nullopt;
+    }
+    for (const ::Window child : node->children) {
+        const ClientWindow candidate{display, child};
+        XWindowAttributes attributes{};
+        if ((candidate.net_wm_name() == title || candidate.wm_name() == title) &&
+            XGetWindowAttributes(display, child, &attributes) != 0 && attributes.map_state == IsViewable) {
+            return child;
+        }
+        if (auto found = find_titled(display, child, title)) {
+            return found;
+        }
+    }
+    return std::nullopt;
 }
 
 // The shift that brings a colour mask's channel down to its low 8 bits.
@@ -432,17 +448,11 @@ std::pair<std::string, std::string> ClientWindow::wm_class() const
 
 std::optional<XWindow> ClientWindow::frame() const
 {
-    ::Window root = 0;
-    ::Window parent = 0;
-    ::Window* children = nullptr;
-    unsigned int count = 0;
-    if (XQueryTree(display_, window_, &root, &parent, &children, &count) == 0) {
+    const auto node = query_tree(display_, window_);
+    if (!node || node->parent == node->root) {
         return std::nullopt;
     }
-    if (children != nullptr) {
-        XFree(children);
-    }
-    return parent != root ? std::optional<XWindow>{parent} : std::nullopt;
+    return node->parent;
 }
 
 bool ClientWindow::is_focused() const
