@@ -4,10 +4,13 @@
 #include <raylib.h>
 
 #include <bit>
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <string>
+#include <unistd.h>
 
 #if !defined(RAYLIB_VERSION_MAJOR) || RAYLIB_VERSION_MAJOR < 5
 #error "raylib 5.0 or newer is needed: point CMAKE_PREFIX_PATH at one, or run tools/build-raylib.sh"
@@ -23,6 +26,19 @@ namespace rl {
 
 namespace {
 ::Color to_library(Color color) { return std::bit_cast<::Color>(color); }
+
+// Started with standard input, output or error closed, the X connection would take that
+// descriptor and the library's log would be written into it, hanging the window. Each
+// closed one is opened on /dev/null first; open() takes the lowest free descriptor, which
+// is that one, and it stays open for the process's life.
+void open_standard_descriptors()
+{
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+            static_cast<void>(open("/dev/null", O_RDWR));
+        }
+    }
+}
 }  // namespace
 
 void init_window(std::int32_t width, std::int32_t height, std::string_view title)
@@ -31,6 +47,7 @@ void init_window(std::int32_t width, std::int32_t height, std::string_view title
         std::fputs("hello-raylib: the window title holds a NUL character and cannot be used\n", stderr);
         std::exit(EXIT_FAILURE);
     }
+    open_standard_descriptors();
     // The library reads the title only while it creates the window.
     const std::string terminated{title};
     InitWindow(width, height, terminated.c_str());

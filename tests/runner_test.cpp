@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -45,6 +46,44 @@ TEST(Runner, ProgramThatCannotBeRunSaysWhyAndEndsAtOnce)
     EXPECT_EQ(harness::describe(*ending), "exited with status 127");
     EXPECT_THAT(program.err(), testing::HasSubstr("/nonexistent/hello-raylib: No such file or directory"));
     EXPECT_THAT(program.report(), testing::StartsWith("the program exited with status 127; its standard error:"));
+}
+
+// Each way a child cannot be set up is named on its standard error, with status 126.
+TEST(Runner, ChildThatCannotBeSetUpSaysWhy)
+{
+    const int unopened = 1000;  // no descriptor of this process's
+    struct Case {
+        const char* what;
+        int stdout_fd;
+        int keep_fd;
+        const char* work_dir;
+        const char* says;
+    };
+    const std::vector<Case> cases = {
+        {"standard output", unopened, -1, "", "cannot set up its standard input or output: Bad file descriptor"},
+        {"descriptor 3", -1, unopened, "", "cannot hand it descriptor 3: Bad file descriptor"},
+        {"working directory", -1, -1, "/nonexistent", "cannot enter /nonexistent: No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::FILE* err = std::tmpfile();
+        ASSERT_NE(err, nullptr);
+        harness::ChildOptions options;
+        options.argv = {"/bin/true"};
+        options.stdout_fd = c.stdout_fd;
+        options.stderr_fd = fileno(err);
+        options.keep_fd = c.keep_fd;
+        options.work_dir = c.work_dir;
+        const pid_t pid = harness::start_child(options);
+        const auto ending = harness::wait_child(pid, seconds{10});
+        std::rewind(err);
+        std::string said(256, '\0');
+        said.resize(std::fread(said.data(), 1, said.size(), err));
+        std::fclose(err);
+        ASSERT_TRUE(ending) << "still running";
+        EXPECT_EQ(harness::describe(*ending), "exited with status 126");
+        EXPECT_EQ(said, std::string{"cannot start /bin/true: "} + c.says + "\n");
+    }
 }
 
 TEST(Runner, ChildHoldsNoDescriptorOfTheCallersButItsOwnThree)

@@ -8,11 +8,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <random>
 #include <regex>
 #include <set>
+#include <signal.h>
 #include <sstream>
 #include <thread>
 
@@ -40,11 +42,15 @@ unsigned long key_back_into_view(const Square& last)
 // The program running on an Xvfb of its own, its window found and showing its first frame.
 class OnDisplay : public WindowTest {
   protected:
-    void SetUp() override
+    void SetUp() override { start(); }
+
+    // Starts the program with the descriptors of 0, 1, 2 in `closed` closed.
+    void start(const std::vector<int>& closed = {})
     {
         display_ = std::make_unique<harness::VirtualDisplay>();
-        program_ = std::make_unique<harness::Program>(
-            program_path(), std::vector<std::string>{"DISPLAY=" + display_->name()}, wrapper());
+        program_ =
+            std::make_unique<harness::Program>(program_path(), std::vector<std::string>{"DISPLAY=" + display_->name()},
+                                               wrapper(), std::vector<std::string>{}, std::nullopt, closed);
         find_window(display_->connection());
         if (HasFatalFailure()) {
             return;
@@ -226,6 +232,31 @@ TEST_F(Smoke, EachKeyMovesTheSquareThenEscapeEndsTheProgram)
     expect_clean_exit(frame_limit, "Escape");
 }
 
+// Started with standard input, output or error closed, as some launchers and service
+// scripts start programs, it works as ever.
+class ClosedDescriptors : public OnDisplay, public testing::WithParamInterface<std::vector<int>> {
+  protected:
+    void SetUp() override { start(GetParam()); }
+};
+
+TEST_P(ClosedDescriptors, WindowShowsKeysMoveTheSquareAndEscapeEndsIt)
+{
+    expect_each_key_moves_the_square();
+    window_->tap(XK_Escape);
+    expect_clean_exit(frame_limit, "Escape");
+}
+
+INSTANTIATE_TEST_SUITE_P(Started, ClosedDescriptors,
+                         testing::Values(std::vector<int>{0}, std::vector<int>{1}, std::vector<int>{2},
+                                         std::vector<int>{0, 1, 2}),
+                         [](const auto& info) {
+                             std::string name = "closed";
+                             for (const int fd : info.param) {
+                                 name += "_" + std::to_string(fd);
+                             }
+                             return name;
+                         });
+
 TEST_F(OnDisplay, LostDisplayEndsTheProgramWithinASecondSayingSo)
 {
     display_->kill_server();
@@ -357,6 +388,53 @@ TEST(Harness, XvfbThatCannotStartSaysWhy)
     EXPECT_THAT(error, testing::HasSubstr("cannot run Xvfb: No such file or directory"));
 }
 
+// The children of process `pid` that run `command`.
+std::vector<pid_t> children_running(pid_t pid, const std::string& command)
+{
+    std::ifstream list{"/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children"};
+    std::vector<pid_t> found;
+    for (pid_t child = 0; list >> child;) {
+        std::ifstream comm{"/proc/" + std::to_string(child) + "/comm"};
+        std::string name;
+        if (std::getline(comm, name) && name == command) {
+            found.push_back(child);
+        }
+    }
+    return found;
+}
+
+// The headless run whose X server dies midway: it says so last, in order after what it
+// printed, and leaves no temporary directory behind.
+TEST(HeadlessRun, XServerThatDiesEndsItSayingSoAndLeavesNothingBehind)
+{
+    std::string scratch = (fs::temp_directory_path() / "hello-raylib-headless-XXXXXX").string();
+    ASSERT_NE(mkdtemp(scratch.data()), nullptr);
+    const fs::path tmp = fs::path{scratch} / "tmp";
+    fs::create_directory(tmp);
+    {
+        // Its standard output and error in one file, as a terminal shows them.
+        harness::Program run{HELLO_HEADLESS_RUN,
+                             {"TMPDIR=" + tmp.string()},
+                             {"/bin/sh", "-c", R"(exec "$0" "$@" 2>&1)"},
+                             {fs::absolute(program_path()).string(), scratch}};
+        const auto deadline = Clock::now() + start_limit;
+        while (run.out().find("1-start.png") == std::string::npos && !run.ended() && Clock::now() < deadline) {
+            std::this_thread::sleep_for(milliseconds{10});
+        }
+        const std::vector<pid_t> servers = children_running(run.pid(), "Xvfb");
+        ASSERT_EQ(servers.size(), 1U) << run.out() << run.report();
+        kill(servers.front(), SIGKILL);
+        const auto ending = run.wait(seconds{20});
+        ASSERT_TRUE(ending) << "still running after its X server died";
+        EXPECT_EQ(harness::describe(*ending), "exited with status 1");
+        const std::regex in_order{"==> virtual X server on display (:[0-9]+)\n==> screenshots\n"
+                                  "(    [^\n]*\n)+error: the X server \\1 went away\n"};
+        EXPECT_TRUE(std::regex_match(run.out(), in_order)) << run.out();
+    }
+    EXPECT_TRUE(fs::is_empty(tmp)) << "left in " << tmp.string();
+    fs::remove_all(scratch);
+}
+
 // The library itself: a 2D frame may leave depth alone, but a 3D frame must find it cleared.
 TEST(Library, ClearsDepthWhereverA3DFrameNeedsIt)
 {
@@ -384,16 +462,29 @@ TEST(Library, DrawsShapesPixelForPixelAsThroughATexture)
     EXPECT_THAT(check.out(), testing::StartsWith("0 of "));
 }
 
-TEST(WithoutDisplay, ProgramSaysSoInOneLineAndExitsWithStatusOne)
+// Without a display to open the window on, one line names what was tried.
+TEST(WithoutDisplay, ProgramSaysWhichDisplayInOneLineAndExitsWithStatusOne)
 {
-    for (const std::string& setting : {std::string{"DISPLAY"}, "DISPLAY=" + unused_display()}) {
-        SCOPED_TRACE(setting.find('=') == std::string::npos ? "DISPLAY unset" : setting);
-        harness::Program program{program_path(), {setting}};
+    const std::string unused = unused_display();
+    struct Case {
+        std::string setting;
+        std::string says;  // a regular expression
+    };
+    const std::vector<Case> cases = {
+        {"DISPLAY", "DISPLAY is unset or empty"},
+        {"DISPLAY=", "DISPLAY is unset or empty"},
+        {"DISPLAY=" + unused, "on the X display \"" + unused + "\" \\(is an X server running there"},
+        {"DISPLAY=garbage", "on the X display \"garbage\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting);
+        harness::Program program{program_path(), {c.setting}};
         const auto ending = program.wait(seconds{10});
         ASSERT_TRUE(ending) << "still running without a display";
         EXPECT_TRUE(ending->exited) << "killed by signal " << ending->signal;
         EXPECT_EQ(ending->status, 1);
-        EXPECT_THAT(program.err(), testing::MatchesRegex("hello-raylib: [^\n]*display[^\n]*\n"));
+        EXPECT_THAT(program.err(),
+                    testing::ContainsRegex("^hello-raylib: could not open the window[^\n]*" + c.says + "[^\n]*\n$"));
     }
 }
 

@@ -34,6 +34,16 @@ namespace fs = std::filesystem;
 // test process, as Xlib's default handler would.
 int ignore_x_error(Display* /*display*/, XErrorEvent* /*error*/) { return 0; }
 
+// A connection that broke (the X server died) ends this process, as Xlib insists; the
+// programs' temporary directories go first, and the output written so far is kept.
+int connection_lost(Display* display)
+{
+    remove_temporary_directories();
+    std::fflush(stdout);
+    std::fprintf(stderr, "error: the X server %s went away\n", DisplayString(display));
+    _exit(1);
+}
+
 // The last `count` lines written to the file open as `fd`, on one line.
 std::string last_lines(int fd, std::size_t count)
 {
@@ -261,6 +271,7 @@ Square find_square(const Image& frame, int size)
 Display* connect(const std::string& name)
 {
     XSetErrorHandler(ignore_x_error);
+    XSetIOErrorHandler(connection_lost);
     Display* display = XOpenDisplay(name.c_str());
     int event_base = 0;
     int error_base = 0;

@@ -82,8 +82,11 @@ int run(const fs::path& program_path, const fs::path& out_dir)
 
 int main(int argc, char** argv)
 {
+    // Each line out as it is written, so that it keeps its place among the error lines.
+    std::cout << std::unitbuf;
     if (argc != 3) {
-        return fail("usage: headless-run PROGRAM OUTPUT_DIR");
+        std::cerr << "usage: headless-run PROGRAM OUTPUT_DIR\n";
+        return 2;
     }
     try {
         return run(argv[1], argv[2]);

@@ -52,14 +52,7 @@ std::array<LiveDirectory, 16> live_directories;
 
 void remove_live_directories(int signal)
 {
-    for (const LiveDirectory& live : live_directories) {
-        if (live.used != 0) {
-            unlink(live.out.data());
-            unlink(live.err.data());
-            rmdir(live.work.data());  // fails, and stays, if the program wrote a file there
-            rmdir(live.dir.data());
-        }
-    }
+    remove_temporary_directories();
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }
@@ -113,6 +106,19 @@ int register_directory(const fs::path& dir)
 }
 
 }  // namespace
+
+void remove_temporary_directories()
+{
+    for (LiveDirectory& live : live_directories) {
+        if (live.used != 0) {
+            unlink(live.out.data());
+            unlink(live.err.data());
+            rmdir(live.work.data());  // fails, and stays, if the program wrote a file there
+            rmdir(live.dir.data());
+            live.used = 0;
+        }
+    }
+}
 
 std::string describe(const Ending& ending)
 {
@@ -173,7 +179,18 @@ pid_t start_child(const ChildOptions& options)
         }
         return pid;
     }
-    // The child. Another user first: changing the ids clears the death signal.
+    // The child. Its standard error first, so that whatever fails after says why there.
+    const int null = open("/dev/null", O_RDWR);
+    if (null < 0) {
+        child_say({"cannot start ", argv.front(), ": cannot open /dev/null: ", strerrordesc_np(errno), "\n"});
+        _exit(126);
+    }
+    if (dup2(options.stderr_fd >= 0 ? options.stderr_fd : null, STDERR_FILENO) < 0) {
+        child_say(
+            {"cannot start ", argv.front(), ": cannot set up its standard error: ", strerrordesc_np(errno), "\n"});
+        _exit(126);
+    }
+    // Another user next: changing the ids clears the death signal.
     if (options.user &&
         (setgroups(0, nullptr) != 0 || setresgid(options.user->gid, options.user->gid, options.user->gid) != 0 ||
          setresuid(options.user->uid, options.user->uid, options.user->uid) != 0)) {
@@ -183,13 +200,16 @@ pid_t start_child(const ChildOptions& options)
     // Die with the parent, and at once if it is already gone.
     prctl(PR_SET_PDEATHSIG, options.death_signal);
     if (getppid() != parent) {
+        child_say({"not starting ", argv.front(), ": the process that started it has ended\n"});
         _exit(126);
     }
-    const int null = open("/dev/null", O_RDWR);
-    if (null < 0 || dup2(null, STDIN_FILENO) < 0 ||
-        dup2(options.stdout_fd >= 0 ? options.stdout_fd : null, STDOUT_FILENO) < 0 ||
-        dup2(options.stderr_fd >= 0 ? options.stderr_fd : null, STDERR_FILENO) < 0 ||
-        (options.keep_fd >= 0 && dup2(options.keep_fd, 3) < 0) || (options.keep_fd == 3 && fcntl(3, F_SETFD, 0) < 0)) {
+    if (dup2(null, STDIN_FILENO) < 0 || dup2(options.stdout_fd >= 0 ? options.stdout_fd : null, STDOUT_FILENO) < 0) {
+        child_say({"cannot start ", argv.front(),
+                   ": cannot set up its standard input or output: ", strerrordesc_np(errno), "\n"});
+        _exit(126);
+    }
+    if (options.keep_fd >= 0 && (dup2(options.keep_fd, 3) < 0 || (options.keep_fd == 3 && fcntl(3, F_SETFD, 0) < 0))) {
+        child_say({"cannot start ", argv.front(), ": cannot hand it descriptor 3: ", strerrordesc_np(errno), "\n"});
         _exit(126);
     }
     // Nothing else of the parent's: an orphan must not hold a caller's pipe open.
@@ -200,8 +220,12 @@ pid_t start_child(const ChildOptions& options)
         }
     }
     if (!work_dir.empty() && chdir(work_dir.c_str()) != 0) {
-        child_say({"cannot enter ", work_dir.c_str(), ": ", strerrordesc_np(errno), "\n"});
+        child_say(
+            {"cannot start ", argv.front(), ": cannot enter ", work_dir.c_str(), ": ", strerrordesc_np(errno), "\n"});
         _exit(126);
+    }
+    for (const int fd : options.closed) {
+        close(fd);
     }
     execvpe(argv.front(), argv.data(), env.data());
     child_say({"cannot run ", argv.front(), ": ", strerrordesc_np(errno), "\n"});
@@ -244,7 +268,7 @@ void end_child(pid_t pid)
 
 Program::Program(const fs::path& executable, const std::vector<std::string>& environment,
                  const std::vector<std::string>& wrapper, const std::vector<std::string>& arguments,
-                 const std::optional<User>& user)
+                 const std::optional<User>& user, const std::vector<int>& closed)
 {
     std::string pattern = (fs::temp_directory_path() / "hello-raylib-run-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {
@@ -280,6 +304,7 @@ Program::Program(const fs::path& executable, const std::vector<std::string>& env
     options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
     options.work_dir = work_dir_;
     options.user = user;
+    options.closed = closed;
     const int out_fd = open((dir_ / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     const int err_fd = open((dir_ / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     options.stdout_fd = out_fd;

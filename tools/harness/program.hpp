@@ -44,11 +44,17 @@ struct ChildOptions {
     int keep_fd = -1;                      // handed on as descriptor 3; -1: none
     int death_signal = SIGKILL;            // sent to it when this process dies
     std::optional<User> user;              // nothing: this process's own
+    std::vector<int> closed;               // of 0, 1, 2: those it starts with closed
 };
 // Starts a child that holds no descriptor but 0, 1, 2 (and 3 when `keep_fd` is given),
-// and dies with this process. When it cannot be run it writes why on its standard error
-// and exits with status 127.
+// and dies with this process. When it cannot be set up it writes why on its standard
+// error (or, before that is set up, on this process's) and exits with status 126; when
+// it cannot be run, likewise with status 127.
 pid_t start_child(const ChildOptions& options);
+
+// Removes the temporary directories of the programs still running; safe in a signal
+// handler, for ways out that skip the programs' destructors.
+void remove_temporary_directories();
 
 // Waits for the child `pid`, up to `timeout`: how it ended, or nothing while it runs.
 std::optional<Ending> wait_child(pid_t pid, Clock::duration timeout);
@@ -62,10 +68,11 @@ class Program {
     // `environment` is added to this process's environment, DISPLAY left out;
     // an entry without '=' removes that variable. A `wrapper` (such as valgrind and
     // its options) runs the program; `arguments` follow it. It runs as `user`, who then
-    // owns its working directory, when one is given.
+    // owns its working directory, when one is given. The descriptors of 0, 1, 2 in
+    // `closed` are closed when it starts; what it writes there is lost.
     Program(const std::filesystem::path& executable, const std::vector<std::string>& environment,
             const std::vector<std::string>& wrapper = {}, const std::vector<std::string>& arguments = {},
-            const std::optional<User>& user = std::nullopt);
+            const std::optional<User>& user = std::nullopt, const std::vector<int>& closed = {});
     ~Program();
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
