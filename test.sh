@@ -4,9 +4,15 @@
 # AddressSanitizer and UBSan, then the static checks.
 set -euo pipefail
 cd "$(dirname "$0")"
+# shellcheck source=tools/setup-common.sh
+. tools/setup-common.sh
+[ $# -eq 0 ] || usage "./test.sh (it takes no arguments)"
 
+lock_checkout
 tools/install-packages.sh --test
 [ -n "${CMAKE_PREFIX_PATH:-}" ] || tools/build-raylib.sh
+# Measured: both builds with their tests take about 190 MB.
+[ -f build/sanitize/CMakeCache.txt ] || need_space build 250 "building the program and its tests twice"
 for preset in default sanitize; do
   echo "==> building ($preset)"
   cmake --preset "$preset" >/dev/null

@@ -18,7 +18,9 @@
 #include <iostream>
 #include <limits>
 #include <map>
+#include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -273,6 +275,19 @@ int soak(const std::string& program, int minutes, const std::string& json_path)
     return ending && ending->exited && ending->status == 0 ? 0 : 1;
 }
 
+// A whole number above zero, all of `text`; 0 when it is not one.
+int positive_count(const std::string& text)
+{
+    std::size_t used = 0;
+    int value = 0;
+    try {
+        value = std::stoi(text, &used);
+    } catch (const std::logic_error&) {
+        return 0;
+    }
+    return used == text.size() && value > 0 ? value : 0;
+}
+
 int usage()
 {
     std::cerr << "usage: measure [--quick] [--runs N] [--soak MINUTES] --json FILE NAME=PROGRAM...\n";
@@ -385,33 +400,53 @@ void write_json(const std::string& path, const Settings& settings, const Subject
     json << "\n  }\n}\n";
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
-{
+// What the command line asks for; nothing when it is not understood.
+struct Command {
     Settings settings;
     std::string json_path;
     Subjects subjects;
     int soak_minutes = 0;
-    const std::vector<std::string> args(argv + 1, argv + argc);
+};
+std::optional<Command> parse(const std::vector<std::string>& args)
+{
+    Command command;
     for (std::size_t i = 0; i < args.size(); ++i) {
+        const bool valued = i + 1 < args.size();
         if (args[i] == "--quick") {
-            settings = {.phase = seconds{2}, .presses = 4, .runs = 1};
-        } else if (args[i] == "--soak" && i + 1 < args.size()) {
-            soak_minutes = std::stoi(args[++i]);
-        } else if (args[i] == "--runs" && i + 1 < args.size()) {
-            settings.runs = std::stoi(args[++i]);
-        } else if (args[i] == "--json" && i + 1 < args.size()) {
-            json_path = args[++i];
+            command.settings = {.phase = seconds{2}, .presses = 4, .runs = 1};
+        } else if (args[i] == "--soak" && valued) {
+            command.soak_minutes = positive_count(args[++i]);
+            if (command.soak_minutes == 0) {
+                return std::nullopt;
+            }
+        } else if (args[i] == "--runs" && valued) {
+            command.settings.runs = positive_count(args[++i]);
+            if (command.settings.runs == 0) {
+                return std::nullopt;
+            }
+        } else if (args[i] == "--json" && valued) {
+            command.json_path = args[++i];
         } else if (args[i].find('=') != std::string::npos) {
-            subjects.emplace_back(args[i].substr(0, args[i].find('=')), args[i].substr(args[i].find('=') + 1));
+            command.subjects.emplace_back(args[i].substr(0, args[i].find('=')), args[i].substr(args[i].find('=') + 1));
         } else {
-            return usage();
+            return std::nullopt;
         }
     }
-    if (subjects.empty() || json_path.empty()) {
+    if (command.subjects.empty() || command.json_path.empty()) {
+        return std::nullopt;
+    }
+    return command;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const auto command = parse({argv + 1, argv + argc});
+    if (!command) {
         return usage();
     }
+    const auto& [settings, json_path, subjects, soak_minutes] = *command;
     if (soak_minutes > 0) {
         try {
             return soak(subjects.front().second, soak_minutes, json_path);

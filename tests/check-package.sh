@@ -5,10 +5,15 @@
 # appears, each key moves the square, and Escape ends it with status 0.
 #   tests/check-package.sh BUILD_DIR E2E_TESTS
 set -euo pipefail
+[ $# -eq 2 ] || { echo "usage: tests/check-package.sh BUILD_DIR E2E_TESTS" >&2; exit 2; }
 build=$1 e2e_tests=$2
 cd "$build"
 cpack -G DEB >/dev/null
-deb=$(ls -t hello-raylib_*.deb | head -n 1)
+# The newest package: the one just made.
+deb=
+for candidate in hello-raylib_*.deb; do
+  [ -n "$deb" ] && [ ! "$candidate" -nt "$deb" ] || deb=$candidate
+done
 echo "package: $build/$deb"
 lintian --fail-on error,warning "$deb" 2> >(grep -v 'root privileges' >&2)
 root=$(mktemp -d)

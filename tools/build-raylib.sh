@@ -17,8 +17,15 @@
 # when finished, so the prefix is never half there; a finished one is kept when the
 # sources cannot be fetched.
 set -euo pipefail
+# shellcheck source=tools/setup-common.sh
+. "$(dirname "$0")/setup-common.sh"
 
-root=$(cd "$(dirname "$0")/.." && pwd)
+case "$*" in
+  '' | --stock) ;;
+  *) usage "tools/build-raylib.sh [--stock]" ;;
+esac
+root=$checkout
+lock_checkout
 deps=$root/build/deps
 prefix=$deps/prefix
 stamp=$prefix/built-from.txt
@@ -32,7 +39,6 @@ jobs=$(nproc)
 # Hardened as Debian builds its packages, like the program they are linked into.
 hardening="-fstack-protector-strong -D_FORTIFY_SOURCE=2"
 
-fail() { echo "error: $*" >&2; exit 1; }
 # For what cannot be fetched: a finished library from an older recipe still serves.
 fetch_failed() {
   if [ -f "$stamp" ]; then
@@ -56,6 +62,7 @@ build_stock() {
   raylib_src=$deps/src/$(sed -n 2p "$prefix/built-from.txt" | cut -d' ' -f2)
   [ "$(cat "$stamp" 2>/dev/null)" = "$raylib_src" ] && return 0
   echo "==> building raylib with its default options ($(basename "$raylib_src")), for comparison"
+  need_space "$deps" 60 "building raylib with its default options"
   local staging=$deps/staging-stock
   rm -rf "$staging" "$deps/build/raylib-stock" "$deps/build/raylib-stock.log"
   logged raylib-stock cmake -S "$raylib_src" -B "$deps/build/raylib-stock" -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF \
@@ -81,12 +88,13 @@ fi
 # paths written into the installed files are the prefix's.
 staging=$deps/staging
 rm -rf "$staging" "$deps/build"
+# Measured: the sources, their builds and the prefix take about 115 MB.
+mkdir -p "$deps"
+need_space "$deps" 150 "fetching and building raylib and GLFW"
 
 # The Debian mirror this machine already uses.
-. /etc/os-release
-mirror=$(apt-get indextargets --no-release-info --format '$(RELEASE) $(REPO_URI)' 'Created-By: Packages' |
-  awk -v codename="$VERSION_CODENAME" '$1 == codename { print $2; exit }')
-[ -n "$mirror" ] || fetch_failed "no Debian mirror for '$VERSION_CODENAME' in the apt sources; add one to /etc/apt/sources.list"
+mirror=$(debian_mirror)
+[ -n "$mirror" ] || fetch_failed "no Debian mirror for this release in the apt sources; add one to /etc/apt/sources.list"
 
 apt_dir=$deps/apt
 mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$apt_dir/sources.list.d" "$deps/src"
@@ -104,8 +112,9 @@ apt_opts=(
 )
 
 echo "==> reading the source package lists of $glfw_suite and $raylib_suite"
-apt-get "${apt_opts[@]}" -q update >/dev/null ||
-  fetch_failed "apt-get update of the private source lists failed; check the network"
+# Any error fails the update, so that an unreachable mirror is said as such.
+limited 600 "$deps/apt/update.log" apt-get "${apt_opts[@]}" -q update --error-on=any ||
+  fetch_failed "reading the source package lists failed: $cause"
 
 # Prints pkg=version when the pinned version is there, else pkg/suite with a warning.
 pick() {
@@ -120,10 +129,14 @@ pick() {
 
 # Fetches and unpacks one source package into $fetched, the unpacked folder.
 fetch() {
-  local want=$1 dsc dir
-  (cd "$deps/src" && apt-get "${apt_opts[@]}" -q --download-only source "$want" >/dev/null) ||
-    fetch_failed "could not fetch the source package $want"
-  dsc=$(ls -t "$deps/src/${want%%[=/]*}"_*.dsc | head -n 1)
+  local want=$1 dsc='' candidate dir
+  cd "$deps/src"  # where apt-get source puts what it fetches; every other path here is absolute
+  limited 900 "$deps/src/fetch.log" apt-get "${apt_opts[@]}" -q --download-only source "$want" ||
+    fetch_failed "fetching the source package $want failed: $cause"
+  # The newest of its .dsc files: the one just fetched.
+  for candidate in "$deps/src/${want%%[=/]*}"_*.dsc; do
+    [ -n "$dsc" ] && [ ! "$candidate" -nt "$dsc" ] || dsc=$candidate
+  done
   dir=$deps/src/$(basename "$dsc" .dsc)
   rm -rf "$dir"
   # The .dsc was checked by apt against the signed index; the maintainer's own

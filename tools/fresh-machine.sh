@@ -10,8 +10,8 @@
 # The system reaches the same Debian mirror the same way this machine does: its apt
 # sources (with this release's name put in) and its local apt settings are copied in.
 set -euo pipefail
-
-fail() { echo "error: $*" >&2; exit 1; }
+# shellcheck source=tools/setup-common.sh
+. "$(dirname "$0")/setup-common.sh"
 
 user=root home=/root
 if [ "${1:-}" = --as-user ]; then
@@ -20,12 +20,13 @@ if [ "${1:-}" = --as-user ]; then
 fi
 release=${1:-}
 case $release in
-  '' | -*) fail "usage: tools/fresh-machine.sh [--as-user] RELEASE (a Debian release name, for example bookworm or trixie)" ;;
+  '' | -*) usage "tools/fresh-machine.sh [--as-user] RELEASE (a Debian release name, for example bookworm or trixie)" ;;
 esac
+[ $# -eq 1 ] || usage "tools/fresh-machine.sh [--as-user] RELEASE (a Debian release name, for example bookworm or trixie)"
 [[ $release =~ ^[a-z]+$ ]] || fail "'$release' is not a Debian release name (for example bookworm or trixie)"
 [ "$(id -u)" -eq 0 ] || fail "tools/fresh-machine.sh needs root (debootstrap and chroot); run it with sudo"
 
-root=$(cd "$(dirname "$0")/.." && pwd -P)
+root=$checkout
 work=$root/build/fresh-machine
 target=$work/$release-$user
 . /etc/os-release
@@ -84,15 +85,16 @@ trap 'exit 143' TERM
 
 if ! command -v debootstrap >/dev/null; then
   step "installing debootstrap"
-  apt-get update -q >/dev/null || fail "apt-get update failed; check the network and /etc/apt/sources.list"
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends debootstrap >/dev/null ||
-    fail "could not install debootstrap"
+  mirror=$(debian_mirror)
+  mkdir -p "$work"
+  limited 600 "$work/apt.log" apt-get update -q --error-on=any || fail "apt-get update failed: $cause"
+  limited 1800 "$work/apt.log" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
+    -o DPkg::Lock::Timeout=120 debootstrap || fail "installing debootstrap failed: $cause"
 fi
 [ -e "/usr/share/debootstrap/scripts/$release" ] ||
   fail "debootstrap does not know the release '$release'; a newer debootstrap package may"
 
-mirror=$(apt-get indextargets --no-release-info --format '$(RELEASE) $(REPO_URI)' 'Created-By: Packages' |
-  awk -v codename="$host_release" '$1 == codename { print $2; exit }')
+mirror=$(debian_mirror)
 [ -n "$mirror" ] || fail "no Debian mirror for '$host_release' in this machine's apt sources"
 
 cleanup || exit 1
@@ -148,7 +150,7 @@ run() {
   t0=$(date +%s)
   chroot --userspec="$ids" --groups="${ids#*:}" "$target" /usr/bin/env -i HOME="$home" USER="$user" LOGNAME="$user" \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 TERM=dumb "$@" \
-    bash -c 'cd ~/hello-raylib && exec "$0"' "$name" </dev/null || status=$?
+    bash -c "cd ~/hello-raylib && exec $name" </dev/null || status=$?
   if [ "$status" -eq 0 ]; then
     verdicts+=("$release, as $user: $name passed ($(($(date +%s) - t0)) s)")
   else

@@ -4,7 +4,10 @@
 #   tools/install-packages.sh --test   that, plus what the tests need
 #   tools/install-packages.sh --bench  that, plus what the benchmark's subjects need
 set -euo pipefail
+# shellcheck source=tools/setup-common.sh
+. "$(dirname "$0")/setup-common.sh"
 
+[ $# -le 1 ] || usage "tools/install-packages.sh [--test | --bench]"
 packages=(
   g++ cmake make                      # compiler and build
   dpkg-dev patch                      # dpkg-source, to unpack the library sources; our patches on it
@@ -18,7 +21,7 @@ case "${1:-}" in
     libgtest-dev libgmock-dev                 # unit and end-to-end tests
     valgrind                                  # the memcheck run
     file lintian desktop-file-utils           # the Debian package: cpack needs file
-    clang-format clang-tidy cppcheck          # static checks
+    clang-format clang-tidy cppcheck shellcheck  # static checks
     libsdl2-dev                               # the benchmark's SDL2 subject, built and checked too
     openbox                                   # desktop tests: an X11 window manager that frames windows
     sway xwayland grim x11-xserver-utils      # desktop tests: a Wayland compositor, its X server, screenshots, xhost
@@ -28,6 +31,8 @@ case "${1:-}" in
   --bench) packages+=(
     libsdl2-dev                               # the SDL2 subject
   ) ;;
+  '') ;;
+  *) usage "tools/install-packages.sh [--test | --bench]" ;;
 esac
 
 missing=()
@@ -46,11 +51,15 @@ else
 fi
 
 echo "==> installing Debian packages: ${missing[*]}"
-# apt's own output is kept, and shown only when it fails.
-log=$(mktemp)
-trap 'rm -f "$log"' EXIT
-"${as_root[@]}" apt-get update -q >"$log" 2>&1 ||
-  { cat "$log" >&2; echo "error: apt-get update failed; check the network and /etc/apt/sources.list" >&2; exit 1; }
-# Set past sudo, which would drop it from the environment: apt must never ask.
-"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" >"$log" 2>&1 ||
-  { cat "$log" >&2; echo "error: apt-get install failed for: ${missing[*]}" >&2; exit 1; }
+# apt's own output is kept, and named only when its failure is none of the known ones.
+# Any error of the update fails it, so that an unreachable mirror is said as such.
+log=$(mktemp "${TMPDIR:-/tmp}/hello-raylib-apt-XXXXXX.log")
+mirror=$(debian_mirror)
+limited 600 "$log" "${as_root[@]}" apt-get update -q --error-on=any ||
+  fail "apt-get update failed: $cause"
+# Set past sudo, which would drop it from the environment: apt must never ask. It waits
+# a while for another apt or dpkg to finish.
+limited 1800 "$log" "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q \
+  --no-install-recommends -o DPkg::Lock::Timeout=120 "${missing[@]}" ||
+  fail "installing ${missing[*]} failed: $cause"
+rm -f "$log"

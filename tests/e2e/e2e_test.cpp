@@ -6,6 +6,7 @@
 
 #include <X11/keysym.h>
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,7 +15,6 @@
 #include <random>
 #include <regex>
 #include <set>
-#include <signal.h>
 #include <sstream>
 #include <thread>
 

@@ -1,0 +1,75 @@
+# shellcheck shell=bash
+# What the set-up scripts share; sourced, never run. Every failure is one line on standard
+# error: fail (status 1) for what went wrong, usage (status 2) for a wrong argument.
+
+fail() { echo "error: $*" >&2; exit 1; }
+usage() { echo "usage: $*" >&2; exit 2; }
+
+checkout=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd -P)
+
+# One set-up at a time in a checkout: takes its lock, saying so when it must wait for
+# another. Held until the script ends or calls unlock_checkout; a set-up started by one
+# that holds it (run.sh starts build-raylib.sh) inherits the lock's descriptor and goes on.
+lock_checkout() {
+  local lock=$checkout/build/.setup-lock
+  if ! mkdir -p "$checkout/build" 2>/dev/null || ! touch "$lock" 2>/dev/null; then
+    fail "cannot write in $checkout/build: the checkout must be writable, as the build goes under it"
+  fi
+  if [ -n "${HELLO_SETUP_LOCK_FD:-}" ] &&
+    [ "$(readlink "/proc/self/fd/$HELLO_SETUP_LOCK_FD" 2>/dev/null)" = "$lock" ]; then
+    return 0
+  fi
+  exec {setup_lock_fd}>>"$lock"
+  if ! flock -n "$setup_lock_fd"; then
+    echo "==> waiting for another set-up in this checkout"
+    flock "$setup_lock_fd"
+  fi
+  export HELLO_SETUP_LOCK_FD=$setup_lock_fd
+}
+# Lets another set-up go on, before this one runs something that may take all day.
+unlock_checkout() {
+  [ -n "${setup_lock_fd:-}" ] || return 0
+  exec {setup_lock_fd}>&-
+  unset setup_lock_fd HELLO_SETUP_LOCK_FD
+}
+
+# Stops unless the file system holding DIR has about MB megabytes free for WHAT.
+need_space() {
+  local dir=$1 mb=$2 what=$3 free
+  free=$(df -Pm "$dir" | awk 'NR == 2 { print $4 }')
+  [ "$free" -ge "$mb" ] ||
+    fail "only $free MB free in $dir, and $what needs about $mb MB: free some space and run again"
+}
+
+# The Debian mirror this machine's apt sources name for its own release.
+debian_mirror() {
+  local codename
+  codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+  # shellcheck disable=SC2016  # apt's own placeholders, not the shell's
+  apt-get indextargets --no-release-info --format '$(RELEASE) $(REPO_URI)' 'Created-By: Packages' |
+    awk -v codename="$codename" '$1 == codename { print $2; exit }'
+}
+
+# Runs an apt step (or any that needs the network) with a time limit of SECONDS, its
+# output kept in LOG; on a failure sets `cause` to what went wrong, in a few words with
+# what to do, and returns 1. `mirror`, when set, names the mirror in the words.
+#   limited SECONDS LOG COMMAND...
+# shellcheck disable=SC2034  # cause is read by the caller
+limited() {
+  local seconds=$1 log=$2 status=0
+  shift 2
+  timeout --kill-after=10 "$seconds" "$@" >"$log" 2>&1 </dev/null || status=$?
+  [ "$status" -eq 0 ] && return 0
+  if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
+    cause="it took longer than $seconds s; check the network (the mirror: ${mirror:-see /etc/apt/sources.list})"
+  elif grep -qE "No space left on device|You don't have enough free space" "$log"; then
+    cause="the disk is full ($(grep -m1 -oE "No space left on device|You don't have enough free space in [^ ]*" "$log")); free some space and run again"
+  elif grep -qE 'Could not get lock|Unable to acquire the dpkg frontend lock' "$log"; then
+    cause="another apt or dpkg is running; wait for it to end and run again"
+  elif grep -qE 'Temporary failure resolving|Could not resolve|Could not connect|Connection failed|Network is unreachable|No route to host|Connection timed out' "$log"; then
+    cause="the Debian mirror ${mirror:-of /etc/apt/sources.list} cannot be reached; check the network"
+  else
+    cause="$(grep -m1 -E '^(E|W): ' "$log" || tail -n 1 "$log") (all of apt's output: $log)"
+  fi
+  return 1
+}
