@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# The README's commands and the scripts they run, under bad conditions, each in a copy of
+# the checkout (never one that holds a build of its own, or one with the library build
+# copied in): unknown arguments, no network, a small disk, two set-ups at once, a
+# read-only checkout. Each case must end with the one line it gives, and its time is
+# printed. Needs root, for a network namespace (unshare -n) and small file systems.
+#   tests/check-setup.sh CHECKOUT
+set -euo pipefail
+[ $# -eq 1 ] || { echo "usage: tests/check-setup.sh CHECKOUT" >&2; exit 2; }
+src=$(cd "$1" && pwd -P)
+[ "$(id -u)" -eq 0 ] || { echo "skipped: needs root (unshare -n, mounting small file systems)"; exit 77; }
+[ -f "$src/build/deps/prefix/built-from.txt" ] || { echo "error: no library build in $src; run ./test.sh" >&2; exit 1; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/hello-raylib-setup-XXXXXX")
+# shellcheck disable=SC2317  # run by the trap
+cleanup() {
+  local m
+  while read -r m; do umount -l "$m"; done < <(awk -v w="$work" 'index($5, w "/") == 1 { print $5 }' /proc/self/mountinfo | sort -r)
+  rm -rf --one-file-system "$work"
+}
+trap cleanup EXIT
+
+# The checkout's files, committed or not, without its build or history.
+copy() {
+  mkdir -p "$1"
+  tar -C "$src" --exclude=./build --exclude=./.git -cf - . | tar -C "$1" -xf -
+}
+copy_built() {
+  copy "$1"
+  mkdir -p "$1/build/deps"
+  cp -a "$src/build/deps/prefix" "$1/build/deps/"
+}
+
+failures=0
+# Runs COMMAND... in DIR and checks its exit status and the last line of its standard
+# error (or output, for a status 0) against a regular expression.
+#   expect NAME DIR STATUS REGEX COMMAND...
+expect() {
+  local name=$1 dir=$2 want=$3 regex=$4 status=0 t0 took last
+  shift 4
+  t0=$(date +%s%N)
+  (cd "$dir" && exec env -u DISPLAY "$@") >"$work/out" 2>"$work/err" </dev/null || status=$?
+  took=$((($(date +%s%N) - t0) / 100000000))
+  took=$((took / 10)).$((took % 10))
+  if [ "$want" -eq 0 ]; then last=$(tail -n 1 "$work/out"); else last=$(tail -n 1 "$work/err"); fi
+  if [ "$status" -eq "$want" ] && [[ $last =~ $regex ]] && { [ "$want" -eq 0 ] || [ "$(wc -l <"$work/err")" -eq 1 ]; }; then
+    printf 'ok: %s: status %d in %s s: %s\n' "$name" "$status" "$took" "$last"
+  else
+    printf 'FAILED: %s: status %d (want %d) in %s s; wanted one line matching: %s\n' "$name" "$status" "$want" "$took" "$regex"
+    sed 's/^/    out: /' "$work/out" | tail -n 20
+    sed 's/^/    err: /' "$work/err" | tail -n 20
+    failures=$((failures + 1))
+  fi
+}
+
+mirror=$(. "$src/tools/setup-common.sh" && debian_mirror)
+
+echo "== unknown arguments: a usage line, exit 2, nothing done"
+copy "$work/fresh"
+while read -r command; do
+  # shellcheck disable=SC2086  # the words of the command
+  expect "$command" "$work/fresh" 2 '^usage: ' $command
+done <<'COMMANDS'
+./run.sh --help
+./test.sh x
+bench/run --quik
+bench/run --soak ten
+bench/run --quick more
+tools/install-packages.sh --tests
+tools/build-raylib.sh --stocks
+tools/static-checks.sh --build
+tools/fresh-machine.sh bookworm trixie
+tests/check-package.sh build
+COMMANDS
+[ ! -e "$work/fresh/build" ] || { echo "FAILED: a usage error left $work/fresh/build"; failures=$((failures + 1)); }
+
+echo "== no network"
+expect "never built, offline" "$work/fresh" 1 "^error: .*the Debian mirror ${mirror//./\\.} cannot be reached; check the network$" \
+  unshare -n ./run.sh
+copy_built "$work/built"
+# Both at once, offline: one waits for the other, and both build and run the program.
+(cd "$work/built" && exec env -u DISPLAY unshare -n ./run.sh) >"$work/first" 2>&1 </dev/null &
+first=$!
+expect "library built, offline, while another ./run.sh runs" "$work/built" 0 'exited with status 0$' unshare -n ./run.sh
+if wait "$first" && tail -n 1 "$work/first" | grep -q 'exited with status 0$'; then
+  echo "ok: the other ./run.sh: $(tail -n 1 "$work/first")"
+else
+  echo "FAILED: the other ./run.sh:"; sed 's/^/    /' "$work/first" | tail -n 20; failures=$((failures + 1))
+fi
+if [ "$(cat "$work/first" "$work/out" | grep -c '^==> waiting for another set-up in this checkout$')" -ne 1 ]; then
+  echo "FAILED: not exactly one of the two said it was waiting for the other"; failures=$((failures + 1))
+fi
+
+echo "== a small disk"
+for mb in 20 50 110; do
+  mkdir -p "$work/disk-$mb"
+  mount -t tmpfs -o "size=${mb}m" tmpfs "$work/disk-$mb"
+  copy "$work/disk-$mb/checkout"
+  expect "never built, $mb MB disk" "$work/disk-$mb/checkout" 1 \
+    '^error: only [0-9]+ MB free in .*, and fetching and building raylib and GLFW needs about 150 MB: free some space and run again$' \
+    ./run.sh
+  umount "$work/disk-$mb"
+done
+
+echo "== a read-only checkout"
+for name in fresh built; do
+  mount --bind -o ro "$work/$name" "$work/$name"
+  expect "read-only, $name" "$work/$name" 1 '^error: cannot write in .*/build: the checkout must be writable, as the build goes under it$' \
+    ./run.sh
+  umount "$work/$name"
+done
+
+[ "$failures" -eq 0 ] && echo "set-up under bad conditions: all passed"
+exit "$((failures > 0))"
