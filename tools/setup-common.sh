@@ -12,7 +12,8 @@ checkout=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd -P)
 # that holds it (run.sh starts build-raylib.sh) inherits the lock's descriptor and goes on.
 lock_checkout() {
   local lock=$checkout/build/.setup-lock
-  if ! mkdir -p "$checkout/build" 2>/dev/null || ! touch "$lock" 2>/dev/null; then
+  # Opened for appending, as the lock is below: touch would pass on a file of one's own.
+  if ! mkdir -p "$checkout/build" 2>/dev/null || ! true 2>/dev/null >>"$lock"; then
     fail "cannot write in $checkout/build: the checkout must be writable, as the build goes under it"
   fi
   if [ -n "${HELLO_SETUP_LOCK_FD:-}" ] &&
