@@ -5,13 +5,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
 
@@ -66,20 +67,19 @@ TEST(Runner, ChildThatCannotBeSetUpSaysWhy)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::FILE* err = std::tmpfile();
-        ASSERT_NE(err, nullptr);
+        const int err = memfd_create("stderr", MFD_CLOEXEC);
+        ASSERT_GE(err, 0);
         harness::ChildOptions options;
         options.argv = {"/bin/true"};
         options.stdout_fd = c.stdout_fd;
-        options.stderr_fd = fileno(err);
+        options.stderr_fd = err;
         options.keep_fd = c.keep_fd;
         options.work_dir = c.work_dir;
         const pid_t pid = harness::start_child(options);
         const auto ending = harness::wait_child(pid, seconds{10});
-        std::rewind(err);
         std::string said(256, '\0');
-        said.resize(std::fread(said.data(), 1, said.size(), err));
-        std::fclose(err);
+        said.resize(static_cast<std::size_t>(std::max(pread(err, said.data(), said.size(), 0), ssize_t{0})));
+        close(err);
         ASSERT_TRUE(ending) << "still running";
         EXPECT_EQ(harness::describe(*ending), "exited with status 126");
         EXPECT_EQ(said, std::string{"cannot start /bin/true: "} + c.says + "\n");

@@ -102,8 +102,8 @@ mkdir -p "$work/cache/$release" "$target"
 
 step "building a fresh $release system (debootstrap --variant=minbase, from $mirror)"
 log=$work/debootstrap-$release.log
-debootstrap --variant=minbase --cache-dir="$work/cache/$release" "$release" "$target" "$mirror" >"$log" 2>&1 ||
-  fail "debootstrap of $release failed; see $log"
+timeout --kill-after=10 1800 debootstrap --variant=minbase --cache-dir="$work/cache/$release" "$release" "$target" \
+  "$mirror" >"$log" 2>&1 </dev/null || fail "debootstrap of $release failed or took over 30 minutes; see $log"
 
 step "copying in this machine's apt sources and local apt settings"
 rm -f "$target/etc/apt/sources.list"

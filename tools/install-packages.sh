@@ -51,6 +51,9 @@ else
 fi
 
 echo "==> installing Debian packages: ${missing[*]}"
+# sudo asks for a password here, if it must: the steps below run under a time limit, away
+# from the terminal.
+[ ${#as_root[@]} -eq 0 ] || sudo -v || fail "sudo did not let $(id -un) install packages; as root run: apt-get install ${missing[*]}"
 # apt's own output is kept, and named only when its failure is none of the known ones.
 # Any error of the update fails it, so that an unreachable mirror is said as such.
 log=$(mktemp "${TMPDIR:-/tmp}/hello-raylib-apt-XXXXXX.log")
