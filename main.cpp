@@ -5,7 +5,6 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 namespace {
@@ -31,17 +30,6 @@ constexpr std::array<Move, 4> moves{{
     {'D', step, 0},
 }};
 
-// Why no window could be opened, naming the display that was tried.
-std::string no_window_message(const char* display)
-{
-    if (display == nullptr || *display == '\0') {
-        return "hello-raylib: could not open the window: DISPLAY is unset or empty; run it on a graphical "
-               "display\n";
-    }
-    return std::string{"hello-raylib: could not open the window on the X display \""} + display +
-           "\" (is an X server running there, and may this user use it?)\n";
-}
-
 }  // namespace
 
 int main()
@@ -52,7 +40,7 @@ int main()
 
     rl::init_window(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), "Hello, raylib");
     if (!rl::is_window_ready()) {
-        std::fputs(no_window_message(std::getenv("DISPLAY")).c_str(), stderr);
+        std::fputs(("hello-raylib: could not open the window: " + rl::window_failure() + "\n").c_str(), stderr);
         return 1;
     }
     rl::set_target_fps(frames_per_second);

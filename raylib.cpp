@@ -2,6 +2,10 @@
 #include "raylib.hpp"
 
 #include <raylib.h>
+// Xlib's Font is not the library's.
+#define Font XFont
+#include <X11/Xlib.h>
+#undef Font
 
 #include <bit>
 #include <cerrno>
@@ -54,6 +58,35 @@ void init_window(std::int32_t width, std::int32_t height, std::string_view title
 }
 
 bool is_window_ready() { return IsWindowReady(); }
+
+// The library does not say why, so the X server is asked what it offers: the program's
+// only words with it, and only once the library has failed.
+std::string window_failure()
+{
+#ifdef HELLO_OPENGL
+    const std::string needs = "the program needs OpenGL " HELLO_OPENGL " or newer";
+#else
+    const std::string needs = "the program needs the OpenGL its raylib was built for";
+#endif
+    const char* name = std::getenv("DISPLAY");
+    if (name == nullptr || *name == '\0') {
+        return "DISPLAY is unset or empty; run it on a graphical display";
+    }
+    const std::string display = std::string{"\""} + name + "\"";
+    Display* connection = XOpenDisplay(name);
+    if (connection == nullptr) {
+        return "no X server answers on the display " + display + ", or it refuses this user";
+    }
+    int opcode = 0;
+    int event = 0;
+    int error = 0;
+    const bool glx = XQueryExtension(connection, "GLX", &opcode, &event, &error) != 0;
+    XCloseDisplay(connection);
+    if (!glx) {
+        return "the X display " + display + " offers no OpenGL (it has no GLX extension); " + needs;
+    }
+    return "the X display " + display + " gave no OpenGL context the library could use; " + needs;
+}
 
 void set_target_fps(std::int32_t fps) { SetTargetFPS(fps); }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace rl {
@@ -24,6 +25,9 @@ using Key = std::uint8_t;
 void init_window(std::int32_t width, std::int32_t height, std::string_view title);
 // False when the library could not open the window or its graphics context.
 bool is_window_ready();
+// Once the window could not be opened: why, in words for the user, from what the display
+// itself says.
+std::string window_failure();
 void set_target_fps(std::int32_t fps);
 // True once the close control was used or Escape pressed; updated by end_drawing().
 bool window_should_close();

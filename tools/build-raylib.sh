@@ -212,8 +212,12 @@ done < <(sed -nE 's@^[[:space:]]*(//)?[[:space:]]*#define[[:space:]]+(SUPPORT_[A
   "$raylib_build_src/src/config.h" | sed -E 's@ //.*@ off@' | sort -u -k1,1)
 
 echo "==> building raylib ($(basename "$raylib_src"), with our patches: ${raylib_applied[*]:-none}; against that GLFW)"
+# For OpenGL 2.1, which every desktop OpenGL runs through a compatibility context, so the
+# window opens where the driver offers 2.1, 3.0 or 3.1 as well as 3.3 and newer; raylib's
+# default asks for a 3.3 core context and opens nothing below it.
+opengl=2.1
 logged raylib cmake -S "$raylib_build_src" -B "$deps/build/raylib" "${common[@]}" \
-  -DPLATFORM=Desktop -DUSE_EXTERNAL_GLFW=ON -DGLFW_BUILD_WAYLAND=OFF -DWITH_PIC=ON \
+  -DPLATFORM=Desktop "-DOPENGL_VERSION=$opengl" -DUSE_EXTERNAL_GLFW=ON -DGLFW_BUILD_WAYLAND=OFF -DWITH_PIC=ON \
   -DBUILD_EXAMPLES=OFF -DCUSTOMIZE_BUILD=ON "${flags[@]}"
 logged raylib cmake --build "$deps/build/raylib" -j "$jobs"
 DESTDIR=$staging logged raylib cmake --install "$deps/build/raylib"
@@ -221,6 +225,7 @@ DESTDIR=$staging logged raylib cmake --install "$deps/build/raylib"
 {
   echo "recipe $recipe"
   echo "$(basename "$glfw_src") $(basename "$raylib_src")"
+  echo "opengl $opengl"
   for patch in "${raylib_applied[@]}"; do echo "raylib patch applied: $patch"; done
   for patch in "${raylib_skipped[@]}"; do echo "raylib patch NOT applied (did not apply): $patch"; done
   printf '%s\n' "${flags[@]}"

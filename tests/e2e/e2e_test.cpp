@@ -222,6 +222,23 @@ TEST_F(OnDisplay, OutputIsOnlyTheLibrarysLogAndNoFileIsWritten)
     EXPECT_THAT(files, testing::IsEmpty());
 }
 
+// The library's log names the OpenGL the program got: HELLO_E2E_OPENGL, when set, is the
+// version the driver was told to offer.
+TEST_F(OnDisplay, LogSaysWhichOpenGLItGot)
+{
+    window_->tap(XK_Escape);
+    expect_clean_exit(seconds{5}, "Escape");
+    std::smatch version;
+    const std::string out = program_->out();
+    ASSERT_TRUE(std::regex_search(out, version, std::regex{"INFO: +> Version: +([0-9]+\\.[0-9]+)[^\n]*"}))
+        << "no OpenGL version in the log:\n"
+        << out;
+    std::cout << "the program got: " << version[0] << "\n";
+    if (const char* offered = std::getenv("HELLO_E2E_OPENGL")) {
+        EXPECT_EQ(version[1], offered);
+    }
+}
+
 // A short run with every key, for the sanitizer and memcheck builds.
 using Smoke = OnDisplay;
 
@@ -462,29 +479,43 @@ TEST(Library, DrawsShapesPixelForPixelAsThroughATexture)
     EXPECT_THAT(check.out(), testing::StartsWith("0 of "));
 }
 
-// Without a display to open the window on, one line names what was tried.
-TEST(WithoutDisplay, ProgramSaysWhichDisplayInOneLineAndExitsWithStatusOne)
+// Without a display, or one that offers no OpenGL the library can use, one line names
+// what was tried and what the program needs.
+TEST(WithoutWindow, ProgramSaysWhyInOneLineAndExitsWithStatusOne)
 {
     const std::string unused = unused_display();
+    const harness::VirtualDisplay without_glx{1024, 768, {"-extension", "GLX"}};
+    const harness::VirtualDisplay with_glx;
     struct Case {
-        std::string setting;
+        const char* what;
+        std::vector<std::string> environment;
         std::string says;  // a regular expression
     };
     const std::vector<Case> cases = {
-        {"DISPLAY", "DISPLAY is unset or empty"},
-        {"DISPLAY=", "DISPLAY is unset or empty"},
-        {"DISPLAY=" + unused, "on the X display \"" + unused + "\" \\(is an X server running there"},
-        {"DISPLAY=garbage", "on the X display \"garbage\""},
+        {"DISPLAY unset", {"DISPLAY"}, "DISPLAY is unset or empty; run it on a graphical display"},
+        {"DISPLAY empty", {"DISPLAY="}, "DISPLAY is unset or empty; run it on a graphical display"},
+        {"no X server there", {"DISPLAY=" + unused}, "no X server answers on the display \"" + unused + "\""},
+        {"no such display", {"DISPLAY=garbage"}, "no X server answers on the display \"garbage\""},
+        {"an X server without GLX",
+         {"DISPLAY=" + without_glx.name()},
+         "the X display \"" + without_glx.name() +
+             "\" offers no OpenGL \\(it has no GLX extension\\); "
+             "the program needs (the )?OpenGL"},
+        {"OpenGL older than the library needs",
+         {"DISPLAY=" + with_glx.name(), "MESA_GL_VERSION_OVERRIDE=2.0", "MESA_GLSL_VERSION_OVERRIDE=110"},
+         "the X display \"" + with_glx.name() +
+             "\" gave no OpenGL context the library could use; "
+             "the program needs (the )?OpenGL"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.setting);
-        harness::Program program{program_path(), {c.setting}};
+        SCOPED_TRACE(c.what);
+        harness::Program program{program_path(), c.environment};
         const auto ending = program.wait(seconds{10});
-        ASSERT_TRUE(ending) << "still running without a display";
+        ASSERT_TRUE(ending) << "still running without a window";
         EXPECT_TRUE(ending->exited) << "killed by signal " << ending->signal;
         EXPECT_EQ(ending->status, 1);
         EXPECT_THAT(program.err(),
-                    testing::ContainsRegex("^hello-raylib: could not open the window[^\n]*" + c.says + "[^\n]*\n$"));
+                    testing::MatchesRegex("hello-raylib: could not open the window: " + c.says + "[^\n]*\n"));
     }
 }
 

@@ -284,7 +284,7 @@ Display* connect(const std::string& name)
     return display;
 }
 
-VirtualDisplay::VirtualDisplay(int width, int height)
+VirtualDisplay::VirtualDisplay(int width, int height, const std::vector<std::string>& options)
 {
     std::array<int, 2> ready{};
     if (pipe2(ready.data(), O_CLOEXEC) != 0) {
@@ -296,18 +296,19 @@ VirtualDisplay::VirtualDisplay(int width, int height)
     if (log_fd_ >= 0) {
         unlink(log_name.c_str());
     }
-    ChildOptions options;
-    options.argv = {"Xvfb",      "-displayfd", "3",
-                    "-screen",   "0",          std::to_string(width) + "x" + std::to_string(height) + "x24",
-                    "-nolisten", "tcp",        "-noreset"};
+    ChildOptions xvfb;
+    xvfb.argv = {"Xvfb",      "-displayfd", "3",
+                 "-screen",   "0",          std::to_string(width) + "x" + std::to_string(height) + "x24",
+                 "-nolisten", "tcp",        "-noreset"};
+    xvfb.argv.insert(xvfb.argv.end(), options.begin(), options.end());
     for (char** e = environ; *e != nullptr; ++e) {
-        options.environment.emplace_back(*e);
+        xvfb.environment.emplace_back(*e);
     }
-    options.stderr_fd = log_fd_;
-    options.keep_fd = ready[1];
-    options.death_signal = SIGTERM;  // so that it removes its lock file
+    xvfb.stderr_fd = log_fd_;
+    xvfb.keep_fd = ready[1];
+    xvfb.death_signal = SIGTERM;  // so that it removes its lock file
     try {
-        server_ = start_child(options);
+        server_ = start_child(xvfb);
     } catch (...) {
         close(ready[0]);
         close(ready[1]);

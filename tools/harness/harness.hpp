@@ -62,10 +62,11 @@ Square find_square(const Image& frame, int size = 100);
 Display* connect(const std::string& name);
 
 // An Xvfb of its own on a free display, 24-bit, ended with this object (or with the
-// process that made it). Throws std::runtime_error when it cannot start.
+// process that made it); `options` are added to its command line. Throws
+// std::runtime_error when it cannot start.
 class VirtualDisplay {
   public:
-    explicit VirtualDisplay(int width = 1024, int height = 768);
+    explicit VirtualDisplay(int width = 1024, int height = 768, const std::vector<std::string>& options = {});
     ~VirtualDisplay();
     VirtualDisplay(const VirtualDisplay&) = delete;
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;
