@@ -6,29 +6,39 @@
 # removed at the end, also when interrupted.
 #   tools/fresh-machine.sh RELEASE             for example bookworm or trixie
 #   tools/fresh-machine.sh --as-user RELEASE   the same as a user who has sudo
+#   tools/fresh-machine.sh --arch arm64 RELEASE   a system of another architecture, run
+#                                   through qemu's user-mode emulation (slow: see below)
 #
 # The system reaches the same Debian mirror the same way this machine does: its apt
 # sources (with this release's name put in) and its local apt settings are copied in.
+# For another architecture, qemu-user-static is installed and its binfmt_misc entry
+# enabled (binfmt_misc mounted, and unmounted at the end, if it was not).
 set -euo pipefail
 # shellcheck source=tools/setup-common.sh
 . "$(dirname "$0")/setup-common.sh"
 
+usage_line="tools/fresh-machine.sh [--as-user] [--arch ARCH] RELEASE (a Debian release name, for example bookworm or trixie; ARCH as Debian names it, amd64 or arm64)"
 user=root home=/root
-if [ "${1:-}" = --as-user ]; then
-  user=builder home=/home/builder
-  shift
-fi
+host_arch=$(dpkg --print-architecture)
+arch=$host_arch
+while [ $# -gt 1 ]; do
+  case $1 in
+    --as-user) user=builder home=/home/builder; shift ;;
+    --arch) arch=$2; shift 2 ;;
+    *) usage "$usage_line" ;;
+  esac
+done
 release=${1:-}
 case $release in
-  '' | -*) usage "tools/fresh-machine.sh [--as-user] RELEASE (a Debian release name, for example bookworm or trixie)" ;;
+  '' | -*) usage "$usage_line" ;;
 esac
-[ $# -eq 1 ] || usage "tools/fresh-machine.sh [--as-user] RELEASE (a Debian release name, for example bookworm or trixie)"
 [[ $release =~ ^[a-z]+$ ]] || fail "'$release' is not a Debian release name (for example bookworm or trixie)"
+[[ $arch =~ ^[a-z0-9]+$ ]] || fail "'$arch' is not a Debian architecture name (for example amd64 or arm64)"
 [ "$(id -u)" -eq 0 ] || fail "tools/fresh-machine.sh needs root (debootstrap and chroot); run it with sudo"
 
 root=$checkout
 work=$root/build/fresh-machine
-target=$work/$release-$user
+target=$work/$release-$arch-$user
 . /etc/os-release
 host_release=$VERSION_CODENAME
 
@@ -73,23 +83,54 @@ cleanup() {
   fi
   rm -rf --one-file-system "$target"
 }
+binfmt_mounted=
 on_exit() {
   local status=$?
   trap - EXIT INT TERM
   cleanup || status=1
+  [ -z "$binfmt_mounted" ] || umount /proc/sys/fs/binfmt_misc || status=1
   exit "$status"
 }
 trap on_exit EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-if ! command -v debootstrap >/dev/null; then
-  step "installing debootstrap"
+# The Debian packages this needs, installed when missing.
+needed=(debootstrap)
+# Another architecture's programs run through qemu: binfmt_misc hands them to it.
+emulation=()
+if [ "$arch" != "$host_arch" ]; then
+  case $arch in
+    arm64) qemu=aarch64 ;;
+    armhf | armel) qemu=arm ;;
+    ppc64el) qemu=ppc64le ;;
+    *) qemu=$arch ;;
+  esac
+  needed+=(qemu-user-static binfmt-support)
+  # valgrind needs a processor model with 64-byte cache lines (qemu's default has 32): a Pi 4's.
+  [ "$arch" != arm64 ] || emulation=(QEMU_CPU=cortex-a72)
+fi
+missing=()
+for p in "${needed[@]}"; do
+  [ "$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null)" = installed ] || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  step "installing ${missing[*]}"
   mirror=$(debian_mirror)
   mkdir -p "$work"
   limited 600 "$work/apt.log" apt-get update -q --error-on=any || fail "apt-get update failed: $cause"
   limited 1800 "$work/apt.log" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
-    -o DPkg::Lock::Timeout=120 debootstrap || fail "installing debootstrap failed: $cause"
+    -o DPkg::Lock::Timeout=120 "${missing[@]}" || fail "installing ${missing[*]} failed: $cause"
+fi
+if [ "$arch" != "$host_arch" ]; then
+  step "letting $arch programs run here through qemu-$qemu (binfmt_misc)${emulation[*]:+, with ${emulation[*]}}"
+  if [ ! -e /proc/sys/fs/binfmt_misc/status ]; then
+    mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc || fail "cannot mount binfmt_misc, which emulation needs"
+    binfmt_mounted=1
+  fi
+  [ "$(head -n 1 "/proc/sys/fs/binfmt_misc/qemu-$qemu" 2>/dev/null)" = enabled ] ||
+    update-binfmts --enable "qemu-$qemu" >/dev/null ||
+    fail "cannot enable qemu-$qemu in binfmt_misc; $arch programs cannot run here"
 fi
 [ -e "/usr/share/debootstrap/scripts/$release" ] ||
   fail "debootstrap does not know the release '$release'; a newer debootstrap package may"
@@ -98,12 +139,13 @@ mirror=$(debian_mirror)
 [ -n "$mirror" ] || fail "no Debian mirror for '$host_release' in this machine's apt sources"
 
 cleanup || exit 1
-mkdir -p "$work/cache/$release" "$target"
+mkdir -p "$work/cache/$release-$arch" "$target"
 
-step "building a fresh $release system (debootstrap --variant=minbase, from $mirror)"
-log=$work/debootstrap-$release.log
-timeout --kill-after=10 1800 debootstrap --variant=minbase --cache-dir="$work/cache/$release" "$release" "$target" \
-  "$mirror" >"$log" 2>&1 </dev/null || fail "debootstrap of $release failed or took over 30 minutes; see $log"
+step "building a fresh $release system for $arch (debootstrap --variant=minbase, from $mirror)"
+log=$work/debootstrap-$release-$arch.log
+timeout --kill-after=10 3600 debootstrap --variant=minbase --arch="$arch" --cache-dir="$work/cache/$release-$arch" \
+  "$release" "$target" "$mirror" >"$log" 2>&1 </dev/null ||
+  fail "debootstrap of $release for $arch failed or took over an hour; see $log"
 
 step "copying in this machine's apt sources and local apt settings"
 rm -f "$target/etc/apt/sources.list"
@@ -152,13 +194,13 @@ run() {
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 TERM=dumb "$@" \
     bash -c "cd ~/hello-raylib && exec $name" </dev/null || status=$?
   if [ "$status" -eq 0 ]; then
-    verdicts+=("$release, as $user: $name passed ($(($(date +%s) - t0)) s)")
+    verdicts+=("$release $arch, as $user: $name passed ($(($(date +%s) - t0)) s)")
   else
-    verdicts+=("$release, as $user: $name FAILED with status $status ($(($(date +%s) - t0)) s)")
+    verdicts+=("$release $arch, as $user: $name FAILED with status $status ($(($(date +%s) - t0)) s)")
   fi
 }
-run ./run.sh
-run ./test.sh CI=true
+run ./run.sh "${emulation[@]}"
+run ./test.sh CI=true "${emulation[@]}"
 
 step "cleaning up"
 cleanup

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# The short end-to-end run under valgrind (HELLO_E2E_WRAP: valgrind and its options), once
+# valgrind is seen to run a small program to its end here; otherwise skipped, saying why.
+#   tests/e2e/memcheck.sh PROBE E2E_TESTS
+set -uo pipefail
+[ $# -eq 2 ] || { echo "usage: tests/e2e/memcheck.sh PROBE E2E_TESTS" >&2; exit 2; }
+probe=$1 e2e_tests=$2
+# The wrapper's words, a backslash keeping a space in one: as read does without -r.
+# shellcheck disable=SC2162
+read -a valgrind <<<"$HELLO_E2E_WRAP"
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+status=0
+timeout --kill-after=5 60 "${valgrind[0]}" -q --error-exitcode=99 "$probe" >"$log" 2>&1 || status=$?
+if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
+  echo "skipped: valgrind cannot end a process whose other thread is blocked here (its probe ran on for 60 s)"
+  exit 77
+elif [ "$status" -ne 0 ]; then
+  echo "skipped: valgrind cannot run here: $(grep -m1 -vE '^==[0-9]+== *$' "$log" || echo "it exited with status $status")"
+  exit 77
+fi
+exec "$e2e_tests" --gtest_filter='Smoke.*'
