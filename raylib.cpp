@@ -64,7 +64,7 @@ bool is_window_ready() { return IsWindowReady(); }
 std::string window_failure()
 {
 #ifdef HELLO_OPENGL
-    const std::string needs = "the program needs OpenGL " HELLO_OPENGL " or newer";
+    const std::string needs = std::string{"the program needs OpenGL "} + HELLO_OPENGL + " or newer";
 #else
     const std::string needs = "the program needs the OpenGL its raylib was built for";
 #endif
