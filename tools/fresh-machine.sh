@@ -188,7 +188,7 @@ verdicts=()
 run() {
   local name=$1 t0 status=0
   shift
-  step "$* $name, inside, as $user"
+  step "${*:+$* }$name, inside, as $user"
   t0=$(date +%s)
   chroot --userspec="$ids" --groups="${ids#*:}" "$target" /usr/bin/env -i HOME="$home" USER="$user" LOGNAME="$user" \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 TERM=dumb "$@" \
