@@ -19,5 +19,10 @@ for preset in default sanitize; do
   cmake --build --preset "$preset" -j "$(nproc)" >/dev/null
   echo "==> testing ($preset)"
   ctest --preset "$preset" --no-tests=error
+  # ctest shows only that a test was skipped; each skipped test's own line says why.
+  dir=build
+  [ "$preset" = default ] || dir=build/$preset
+  awk '/^[0-9]+\/[0-9]+ Test: / { name = $3 } /^skipped: / { print "    " name ": " $0 }' \
+    "$dir/Testing/Temporary/LastTest.log"
 done
 tools/static-checks.sh build
