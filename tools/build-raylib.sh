@@ -10,8 +10,8 @@
 # signed Release files and the .dsc checksums; dpkg-source checks the tarballs.
 #
 # Our patches (tools/patches/PACKAGE/, in the order of its series file, as Debian's
-# quilt lays them out) are applied to our build only, after Debian's own; one that no
-# longer applies is left out with a warning. The stock build gets none.
+# quilt lays them out) are applied to our build only, after Debian's own, with no fuzz;
+# one that no longer applies exactly is left out with a warning. The stock build gets none.
 #
 # The libraries are built and installed aside and moved into build/deps/prefix only
 # when finished, so the prefix is never half there; a finished one is kept when the
@@ -79,11 +79,21 @@ build_stock() {
 # The stamp names the checksum of this script and the patches: a changed pin, option or
 # patch rebuilds.
 patches=$root/tools/patches
-recipe=$(cat "$0" "$patches"/*/* | sha256sum | cut -c1-16)
+recipe=$({ cat "$0"; find "$patches" -type f -print0 | sort -z | xargs -0 cat; } | sha256sum | cut -c1-16)
 if [ "$(head -n 1 "$stamp" 2>/dev/null)" = "recipe $recipe" ]; then
   [ "${1:-}" = --stock ] && build_stock
   exit 0
 fi
+# Every patch a series names must be there, before anything is fetched.
+for series in "$patches"/*/series; do
+  [ -f "$series" ] || continue
+  while read -r patch; do
+    case $patch in '' | '#'*) continue ;; esac
+    [ -f "${series%/series}/$patch" ] ||
+      fail "${series#"$root"/} names $patch, which is not in ${series%/series}; mend the series or add the patch"
+  done <"$series"
+done
+
 # Installed under $staging with the prefix's own path appended (DESTDIR), so that the
 # paths written into the installed files are the prefix's.
 staging=$deps/staging
@@ -167,8 +177,9 @@ apply_patches() {
   [ -f "$patches/$name/series" ] || return 0
   while read -r patch; do
     case $patch in '' | '#'*) continue ;; esac
-    if patch -d "$patched_src" -p1 --dry-run --force --silent <"$patches/$name/$patch" >/dev/null 2>&1; then
-      patch -d "$patched_src" -p1 --force --silent <"$patches/$name/$patch" >/dev/null ||
+    # Exactly as written, or not at all: no fuzz, and no .orig files left behind.
+    if patch -d "$patched_src" -p1 --fuzz=0 --dry-run --force --silent <"$patches/$name/$patch" >/dev/null 2>&1; then
+      patch -d "$patched_src" -p1 --fuzz=0 --no-backup-if-mismatch --force --silent <"$patches/$name/$patch" >/dev/null ||
         fail "patch $patch passed its dry run but failed on $(basename "$src")"
       applied+=("$patch")
     else
