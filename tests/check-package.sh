@@ -5,15 +5,13 @@
 # appears, each key moves the square, and Escape ends it with status 0.
 #   tests/check-package.sh BUILD_DIR E2E_TESTS
 set -euo pipefail
-[ $# -eq 2 ] || { echo "usage: tests/check-package.sh BUILD_DIR E2E_TESTS" >&2; exit 2; }
+# shellcheck source=tools/setup-common.sh
+. "$(dirname "$0")/../tools/setup-common.sh"
+[ $# -eq 2 ] || usage "tests/check-package.sh BUILD_DIR E2E_TESTS"
 build=$1 e2e_tests=$2
 cd "$build"
 cpack -G DEB >/dev/null
-# The newest package: the one just made.
-deb=
-for candidate in hello-raylib_*.deb; do
-  [ -n "$deb" ] && [ ! "$candidate" -nt "$deb" ] || deb=$candidate
-done
+deb=$(newest hello-raylib_*.deb)
 echo "package: $build/$deb"
 lintian --fail-on error,warning "$deb" 2> >(grep -v 'root privileges' >&2)
 root=$(mktemp -d)

@@ -139,14 +139,11 @@ pick() {
 
 # Fetches and unpacks one source package into $fetched, the unpacked folder.
 fetch() {
-  local want=$1 dsc='' candidate dir
+  local want=$1 dsc dir
   cd "$deps/src"  # where apt-get source puts what it fetches; every other path here is absolute
   limited 900 "$deps/src/fetch.log" apt-get "${apt_opts[@]}" -q --download-only source "$want" ||
     fetch_failed "fetching the source package $want failed: $cause"
-  # The newest of its .dsc files: the one just fetched.
-  for candidate in "$deps/src/${want%%[=/]*}"_*.dsc; do
-    [ -n "$dsc" ] && [ ! "$candidate" -nt "$dsc" ] || dsc=$candidate
-  done
+  dsc=$(newest "$deps/src/${want%%[=/]*}"_*.dsc)
   dir=$deps/src/$(basename "$dsc" .dsc)
   rm -rf "$dir"
   # The .dsc was checked by apt against the signed index; the maintainer's own

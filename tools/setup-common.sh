@@ -42,6 +42,15 @@ need_space() {
     fail "only $free MB free in $dir, and $what needs about $mb MB: free some space and run again"
 }
 
+# The newest of the files given: the one a step just made.
+newest() {
+  local file found=''
+  for file; do
+    [ -n "$found" ] && [ ! "$file" -nt "$found" ] || found=$file
+  done
+  echo "$found"
+}
+
 # The Debian mirror this machine's apt sources name for its own release.
 debian_mirror() {
   local codename

@@ -7,11 +7,11 @@ set -uo pipefail
 probe=$1 e2e_tests=$2
 # The wrapper's words, a backslash keeping a space in one: as read does without -r.
 # shellcheck disable=SC2162
-read -a valgrind <<<"$HELLO_E2E_WRAP"
+read -a wrapper <<<"$HELLO_E2E_WRAP"
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 status=0
-timeout --kill-after=5 60 "${valgrind[0]}" -q --error-exitcode=99 "$probe" >"$log" 2>&1 || status=$?
+timeout --kill-after=5 60 "${wrapper[@]}" "$probe" >"$log" 2>&1 || status=$?
 if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
   echo "skipped: valgrind cannot end a process whose other thread is blocked here (its probe ran on for 60 s)"
   exit 77
