@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 
 #if !defined(RAYLIB_VERSION_MAJOR) || RAYLIB_VERSION_MAJOR < 5
@@ -65,8 +66,11 @@ std::string window_failure()
 {
 #ifdef HELLO_OPENGL
     const std::string needs = std::string{"the program needs OpenGL "} + HELLO_OPENGL + " or newer";
+    // Built for OpenGL ES, the library reaches it through EGL, which needs no GLX.
+    constexpr bool through_glx = !std::string_view{HELLO_OPENGL}.starts_with("ES ");
 #else
     const std::string needs = "the program needs the OpenGL its raylib was built for";
+    constexpr bool through_glx = true;
 #endif
     const char* name = std::getenv("DISPLAY");
     if (name == nullptr || *name == '\0') {
@@ -82,7 +86,7 @@ std::string window_failure()
     int error = 0;
     const bool glx = XQueryExtension(connection, "GLX", &opcode, &event, &error) != 0;
     XCloseDisplay(connection);
-    if (!glx) {
+    if (through_glx && !glx) {
         return "the X display " + display + " offers no OpenGL (it has no GLX extension); " + needs;
     }
     return "the X display " + display + " gave no OpenGL context the library could use; " + needs;

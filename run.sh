@@ -1,25 +1,33 @@
 #!/usr/bin/env bash
 # Builds the program, installing whatever is missing first, and runs it on your display.
+#   ./run.sh           for OpenGL 2.1 and newer
+#   ./run.sh --gles2   for OpenGL ES 2.0, for a driver that offers no desktop OpenGL
 set -euo pipefail
 cd "$(dirname "$0")"
 # shellcheck source=tools/setup-common.sh
 . tools/setup-common.sh
-[ $# -eq 0 ] || usage "./run.sh (it takes no arguments)"
+case "$*" in
+  '') preset=default library=() ;;
+  --gles2) preset=gles2 library=(--gles2) ;;
+  *) usage "./run.sh [--gles2]" ;;
+esac
+dir=build
+[ "$preset" = default ] || dir=build/$preset
 
 lock_checkout
 tools/install-packages.sh
-[ -n "${CMAKE_PREFIX_PATH:-}" ] || tools/build-raylib.sh
+[ -n "${CMAKE_PREFIX_PATH:-}" ] || tools/build-raylib.sh "${library[@]}"
 echo "==> building hello-raylib"
 # Measured: the program's build takes about 15 MB.
-[ -f build/hello-raylib ] || need_space build 30 "building the program"
-cmake --preset default >/dev/null
-cmake --build --preset default -j "$(nproc)" --target hello-raylib headless-run >/dev/null
+[ -f "$dir/hello-raylib" ] || need_space build 30 "building the program"
+cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset" -j "$(nproc)" --target hello-raylib headless-run >/dev/null
 # Built: another set-up may go on while the program runs.
 unlock_checkout
 
 if [ -z "${DISPLAY:-}" ]; then
   echo "==> no display (DISPLAY is not set): running the program on a private virtual X server instead"
-  exec build/tools/harness/headless-run build/hello-raylib build
+  exec "$dir/tools/harness/headless-run" "$dir/hello-raylib" "$dir"
 fi
-echo "==> running build/hello-raylib (W, A, S, D move the square; Escape or closing the window ends it)"
-exec build/hello-raylib
+echo "==> running $dir/hello-raylib (W, A, S, D move the square; Escape or closing the window ends it)"
+exec "$dir/hello-raylib"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything, installing whatever is missing first, and runs every test: all of
 # them in the normal build, the unit tests and a short end-to-end run again under
-# AddressSanitizer and UBSan, then the static checks.
+# AddressSanitizer and UBSan, the end-to-end checks in the build for OpenGL ES, then the
+# static checks.
 set -euo pipefail
 cd "$(dirname "$0")"
 # shellcheck source=tools/setup-common.sh
@@ -10,13 +11,22 @@ cd "$(dirname "$0")"
 
 lock_checkout
 tools/install-packages.sh --test
-[ -n "${CMAKE_PREFIX_PATH:-}" ] || tools/build-raylib.sh
+presets=(default sanitize)
+if [ -z "${CMAKE_PREFIX_PATH:-}" ]; then
+  tools/build-raylib.sh
+  # Our build for OpenGL ES too; a raylib of the user's own is built for one OpenGL.
+  tools/build-raylib.sh --gles2
+  presets+=(gles2)
+fi
 # Measured: both builds with their tests take about 190 MB.
 [ -f build/sanitize/CMakeCache.txt ] || need_space build 250 "building the program and its tests twice"
-for preset in default sanitize; do
+for preset in "${presets[@]}"; do
   echo "==> building ($preset)"
   cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$(nproc)" >/dev/null
+  # The OpenGL ES build runs only the end-to-end checks on its paths.
+  targets=()
+  [ "$preset" != gles2 ] || targets=(--target e2e_tests)
+  cmake --build --preset "$preset" -j "$(nproc)" "${targets[@]}" >/dev/null
   echo "==> testing ($preset)"
   ctest --preset "$preset" --no-tests=error
   # ctest shows only that a test was skipped; each skipped test's own line says why.

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Builds GLFW and raylib as static libraries into build/deps/prefix, from Debian's
 # signed source packages. Runs once: a finished prefix is left as it is.
-#   tools/build-raylib.sh           the project's build of them
+#   tools/build-raylib.sh           the project's build of them, for OpenGL 2.1 and newer
 #   tools/build-raylib.sh --stock   also raylib with its default options, for the
 #                                   benchmarks, into build/deps/stock-prefix
+#   tools/build-raylib.sh --gles2   for OpenGL ES 2.0 instead, through EGL, for drivers that
+#                                   offer no desktop OpenGL: into build/deps/prefix-gles2
+#                                   (and with --stock, stock-prefix-gles2)
 #
 # apt runs with a private configuration under build/deps/apt (its own sources list,
 # lists and cache), so the system's apt set-up is never changed. apt checks the
@@ -20,21 +23,29 @@ set -euo pipefail
 # shellcheck source=tools/setup-common.sh
 . "$(dirname "$0")/setup-common.sh"
 
-case "$*" in
-  '' | --stock) ;;
-  *) usage "tools/build-raylib.sh [--stock]" ;;
-esac
+stock='' variant='' opengl=2.1
+for arg in "$@"; do
+  case $arg in
+    --stock) stock=1 ;;
+    --gles2) variant=-gles2 opengl="ES 2.0" ;;
+    *) usage "tools/build-raylib.sh [--stock] [--gles2]" ;;
+  esac
+done
 root=$checkout
 lock_checkout
 deps=$root/build/deps
-prefix=$deps/prefix
+prefix=$deps/prefix$variant
 stamp=$prefix/built-from.txt
 
 # Pinned versions; if one has left the mirror, the suite's current one is used.
 glfw_pkg=glfw3 glfw_version=3.4-3 glfw_suite=trixie
 raylib_pkg=raylib raylib_version=6.0+ds-2 raylib_suite=sid
 
-stock_prefix=$deps/stock-prefix
+stock_prefix=$deps/stock-prefix$variant
+builds=$deps/build$variant
+# The stock build is raylib's default (OpenGL 3.3) but for OpenGL ES.
+stock_opengl=()
+[ -z "$variant" ] || stock_opengl=("-DOPENGL_VERSION=$opengl")
 jobs=$(nproc)
 # Hardened as Debian builds its packages, like the program they are linked into.
 hardening="-fstack-protector-strong -D_FORTIFY_SOURCE=2"
@@ -50,9 +61,9 @@ fetch_failed() {
 
 # Runs a build step with its output in a log, shown only by name when it fails.
 logged() {
-  local step=$1 log=$deps/build/$1.log
+  local step=$1 log=$builds/$1.log
   shift
-  mkdir -p "$deps/build"
+  mkdir -p "$builds"
   "$@" >>"$log" 2>&1 || fail "building $step failed; see $log"
 }
 
@@ -63,13 +74,13 @@ build_stock() {
   [ "$(cat "$stamp" 2>/dev/null)" = "$raylib_src" ] && return 0
   echo "==> building raylib with its default options ($(basename "$raylib_src")), for comparison"
   need_space "$deps" 60 "building raylib with its default options"
-  local staging=$deps/staging-stock
-  rm -rf "$staging" "$deps/build/raylib-stock" "$deps/build/raylib-stock.log"
-  logged raylib-stock cmake -S "$raylib_src" -B "$deps/build/raylib-stock" -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF \
+  local staging=$deps/staging-stock$variant
+  rm -rf "$staging" "$builds/raylib-stock" "$builds/raylib-stock.log"
+  logged raylib-stock cmake -S "$raylib_src" -B "$builds/raylib-stock" -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF \
     -DCMAKE_POSITION_INDEPENDENT_CODE=ON -DWITH_PIC=ON "-DCMAKE_C_FLAGS=$hardening" "-DCMAKE_INSTALL_PREFIX=$stock_prefix" \
-    "-DCMAKE_PREFIX_PATH=$prefix" -DUSE_EXTERNAL_GLFW=ON -DBUILD_EXAMPLES=OFF
-  logged raylib-stock cmake --build "$deps/build/raylib-stock" -j "$jobs"
-  DESTDIR=$staging logged raylib-stock cmake --install "$deps/build/raylib-stock"
+    "-DCMAKE_PREFIX_PATH=$prefix" -DUSE_EXTERNAL_GLFW=ON -DBUILD_EXAMPLES=OFF "${stock_opengl[@]}"
+  logged raylib-stock cmake --build "$builds/raylib-stock" -j "$jobs"
+  DESTDIR=$staging logged raylib-stock cmake --install "$builds/raylib-stock"
   echo "$raylib_src" >"$staging$stamp"
   rm -rf "$stock_prefix"
   mv "$staging$stock_prefix" "$stock_prefix"
@@ -81,7 +92,7 @@ build_stock() {
 patches=$root/tools/patches
 recipe=$({ cat "$0"; find "$patches" -type f -print0 | sort -z | xargs -0 cat; } | sha256sum | cut -c1-16)
 if [ "$(head -n 1 "$stamp" 2>/dev/null)" = "recipe $recipe" ]; then
-  [ "${1:-}" = --stock ] && build_stock
+  [ -z "$stock" ] || build_stock
   exit 0
 fi
 # Every patch a series names must be there, before anything is fetched.
@@ -96,8 +107,8 @@ done
 
 # Installed under $staging with the prefix's own path appended (DESTDIR), so that the
 # paths written into the installed files are the prefix's.
-staging=$deps/staging
-rm -rf "$staging" "$deps/build"
+staging=$deps/staging$variant
+rm -rf "$staging" "$builds"
 # Measured: the sources, their builds and the prefix take about 115 MB.
 mkdir -p "$deps"
 need_space "$deps" 150 "fetching and building raylib and GLFW"
@@ -166,9 +177,9 @@ raylib_src=$fetched
 # names of the patches. A patch that does not apply is left out whole, with one warning.
 apply_patches() {
   local name=$1 src=$2 patch lost
-  patched_src=$deps/src/patched/$(basename "$src")
+  patched_src=$deps/src/patched$variant/$(basename "$src")
   rm -rf "$patched_src"
-  mkdir -p "$deps/src/patched"
+  mkdir -p "$deps/src/patched$variant"
   cp -a "$src" "$patched_src"
   applied=() skipped=()
   [ -f "$patches/$name/series" ] || return 0
@@ -194,11 +205,11 @@ common=(-DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF -DCMAKE_POSITION_INDE
   "-DCMAKE_INSTALL_PREFIX=$prefix" "-DCMAKE_PREFIX_PATH=$staging$prefix")
 
 echo "==> building GLFW ($(basename "$glfw_src"), X11 only)"
-logged glfw cmake -S "$glfw_src" -B "$deps/build/glfw" "${common[@]}" \
+logged glfw cmake -S "$glfw_src" -B "$builds/glfw" "${common[@]}" \
   -DGLFW_BUILD_X11=ON -DGLFW_BUILD_WAYLAND=OFF \
   -DGLFW_BUILD_EXAMPLES=OFF -DGLFW_BUILD_TESTS=OFF -DGLFW_BUILD_DOCS=OFF
-logged glfw cmake --build "$deps/build/glfw" -j "$jobs"
-DESTDIR=$staging logged glfw cmake --install "$deps/build/glfw"
+logged glfw cmake --build "$builds/glfw" -j "$jobs"
+DESTDIR=$staging logged glfw cmake --install "$builds/glfw"
 
 # Any SUPPORT_* option needs CUSTOMIZE_BUILD, and then raylib's CMake turns on every
 # flag its config.h defines, even those defined as 0 (off). So every flag is set here
@@ -220,15 +231,14 @@ done < <(sed -nE 's@^[[:space:]]*(//)?[[:space:]]*#define[[:space:]]+(SUPPORT_[A
   "$raylib_build_src/src/config.h" | sed -E 's@ //.*@ off@' | sort -u -k1,1)
 
 echo "==> building raylib ($(basename "$raylib_src"), with our patches: ${raylib_applied[*]:-none}; against that GLFW)"
-# For OpenGL 2.1, which every desktop OpenGL runs through a compatibility context, so the
+# OpenGL 2.1, which every desktop OpenGL runs through a compatibility context, so the
 # window opens where the driver offers 2.1, 3.0 or 3.1 as well as 3.3 and newer; raylib's
 # default asks for a 3.3 core context and opens nothing below it.
-opengl=2.1
-logged raylib cmake -S "$raylib_build_src" -B "$deps/build/raylib" "${common[@]}" \
+logged raylib cmake -S "$raylib_build_src" -B "$builds/raylib" "${common[@]}" \
   -DPLATFORM=Desktop "-DOPENGL_VERSION=$opengl" -DUSE_EXTERNAL_GLFW=ON -DGLFW_BUILD_WAYLAND=OFF -DWITH_PIC=ON \
   -DBUILD_EXAMPLES=OFF -DCUSTOMIZE_BUILD=ON "${flags[@]}"
-logged raylib cmake --build "$deps/build/raylib" -j "$jobs"
-DESTDIR=$staging logged raylib cmake --install "$deps/build/raylib"
+logged raylib cmake --build "$builds/raylib" -j "$jobs"
+DESTDIR=$staging logged raylib cmake --install "$builds/raylib"
 
 {
   echo "recipe $recipe"
@@ -243,5 +253,5 @@ rm -rf "$prefix" "$stock_prefix"
 mv "$staging$prefix" "$prefix"
 rm -rf "$staging"
 echo "==> raylib and GLFW installed in $prefix"
-[ "${1:-}" = --stock ] && build_stock
+[ -z "$stock" ] || build_stock
 exit 0

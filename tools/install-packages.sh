@@ -14,6 +14,7 @@ packages=(
   libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxi-dev libxext-dev  # GLFW's X11 back end
   libgl-dev                           # OpenGL headers for raylib
   libgl1-mesa-dri                     # Mesa's OpenGL drivers, software rendering included
+  libegl1 libegl-mesa0 libgles2       # EGL and OpenGL ES, which the build for OpenGL ES opens
   xvfb libxtst-dev libxdamage-dev libpng-dev  # virtual X server, key events, frames, screenshots
 )
 case "${1:-}" in

@@ -223,19 +223,20 @@ TEST_F(OnDisplay, OutputIsOnlyTheLibrarysLogAndNoFileIsWritten)
 }
 
 // The library's log names the OpenGL the program got: HELLO_E2E_OPENGL, when set, is the
-// version the driver was told to offer.
+// version the driver was told to offer ("ES 2.0" for OpenGL ES).
 TEST_F(OnDisplay, LogSaysWhichOpenGLItGot)
 {
     window_->tap(XK_Escape);
     expect_clean_exit(seconds{5}, "Escape");
     std::smatch version;
     const std::string out = program_->out();
-    ASSERT_TRUE(std::regex_search(out, version, std::regex{"INFO: +> Version: +([0-9]+\\.[0-9]+)[^\n]*"}))
+    ASSERT_TRUE(
+        std::regex_search(out, version, std::regex{"INFO: +> Version: +(OpenGL (ES) )?([0-9]+\\.[0-9]+)[^\n]*"}))
         << "no OpenGL version in the log:\n"
         << out;
     std::cout << "the program got: " << version[0] << "\n";
     if (const char* offered = std::getenv("HELLO_E2E_OPENGL")) {
-        EXPECT_EQ(version[1], offered);
+        EXPECT_EQ((version[2].matched ? "ES " : "") + version[3].str(), offered);
     }
 }
 
