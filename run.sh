@@ -16,7 +16,7 @@ dir=build
 
 lock_checkout
 tools/install-packages.sh
-[ -n "${CMAKE_PREFIX_PATH:-}" ] || tools/build-raylib.sh "${library[@]}"
+[ -n "${CMAKE_PREFIX_PATH:-}" ] || library/build-raylib.sh "${library[@]}"
 echo "==> building hello-raylib"
 # Measured: the program's build takes about 15 MB.
 [ -f "$dir/hello-raylib" ] || need_space build 30 "building the program"

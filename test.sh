@@ -13,9 +13,9 @@ lock_checkout
 tools/install-packages.sh --test
 presets=(default sanitize)
 if [ -z "${CMAKE_PREFIX_PATH:-}" ]; then
-  tools/build-raylib.sh
+  library/build-raylib.sh
   # Our build for OpenGL ES too; a raylib of the user's own is built for one OpenGL.
-  tools/build-raylib.sh --gles2
+  library/build-raylib.sh --gles2
   presets+=(gles2)
 fi
 # Measured: both builds with their tests take about 190 MB.

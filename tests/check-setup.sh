@@ -67,7 +67,7 @@ bench/run --quik
 bench/run --soak ten
 bench/run --quick more
 tools/install-packages.sh --tests
-tools/build-raylib.sh --stocks
+library/build-raylib.sh --stocks
 tools/static-checks.sh --build
 tools/fresh-machine.sh bookworm trixie
 tests/check-package.sh build

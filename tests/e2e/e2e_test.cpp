@@ -453,33 +453,6 @@ TEST(HeadlessRun, XServerThatDiesEndsItSayingSoAndLeavesNothingBehind)
     fs::remove_all(scratch);
 }
 
-// The library itself: a 2D frame may leave depth alone, but a 3D frame must find it cleared.
-TEST(Library, ClearsDepthWhereverA3DFrameNeedsIt)
-{
-    const harness::VirtualDisplay display;
-    for (const char* order : {"screen-first", "texture-first"}) {
-        SCOPED_TRACE(order);
-        harness::Program check{HELLO_DEPTH_CHECK,
-                               {"DISPLAY=" + display.name(), std::string{"DEPTH_CHECK_ORDER="} + order}};
-        const auto ending = check.wait(seconds{60});
-        ASSERT_TRUE(ending) << check.report();
-        EXPECT_TRUE(ending->exited && ending->status == 0) << check.out() << check.report();
-        EXPECT_THAT(check.out(), testing::Not(testing::HasSubstr("WRONG")));
-    }
-}
-
-// Shapes are drawn with the library's white texture: whatever it does to draw them
-// cheaply, each pixel must come out as through any other white texture.
-TEST(Library, DrawsShapesPixelForPixelAsThroughATexture)
-{
-    const harness::VirtualDisplay display;
-    harness::Program check{HELLO_SHAPES_CHECK, {"DISPLAY=" + display.name()}};
-    const auto ending = check.wait(seconds{60});
-    ASSERT_TRUE(ending) << check.report();
-    EXPECT_TRUE(ending->exited && ending->status == 0) << check.out() << check.report();
-    EXPECT_THAT(check.out(), testing::StartsWith("0 of "));
-}
-
 // Without a display, or one that offers no OpenGL the library can use, one line names
 // what was tried and what the program needs.
 TEST(WithoutWindow, ProgramSaysWhyInOneLineAndExitsWithStatusOne)

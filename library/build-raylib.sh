@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Builds GLFW and raylib as static libraries into build/deps/prefix, from Debian's
 # signed source packages. Runs once: a finished prefix is left as it is.
-#   tools/build-raylib.sh           the project's build of them, for OpenGL 2.1 and newer
-#   tools/build-raylib.sh --stock   also raylib with its default options, for the
-#                                   benchmarks, into build/deps/stock-prefix
-#   tools/build-raylib.sh --gles2   for OpenGL ES 2.0 instead, through EGL, for drivers that
+#   library/build-raylib.sh           the project's build of them, for OpenGL 2.1 and newer
+#   library/build-raylib.sh --stock   also raylib with its default options but for the
+#                                   same OpenGL, with none of our patches, for the
+#                                   benchmarks and the differential test of our patches,
+#                                   into build/deps/stock-prefix
+#   library/build-raylib.sh --gles2   for OpenGL ES 2.0 instead, through EGL, for drivers that
 #                                   offer no desktop OpenGL: into build/deps/prefix-gles2
 #                                   (and with --stock, stock-prefix-gles2)
 #
@@ -12,7 +14,7 @@
 # lists and cache), so the system's apt set-up is never changed. apt checks the
 # signed Release files and the .dsc checksums; dpkg-source checks the tarballs.
 #
-# Our patches (tools/patches/PACKAGE/, in the order of its series file, as Debian's
+# Our patches (library/patches/PACKAGE/, in the order of its series file, as Debian's
 # quilt lays them out) are applied to our build only, after Debian's own, with no fuzz;
 # one that no longer applies exactly is left out with a warning. The stock build gets none.
 #
@@ -21,14 +23,14 @@
 # sources cannot be fetched.
 set -euo pipefail
 # shellcheck source=tools/setup-common.sh
-. "$(dirname "$0")/setup-common.sh"
+. "$(dirname "$0")/../tools/setup-common.sh"
 
 stock='' variant='' opengl=2.1
 for arg in "$@"; do
   case $arg in
     --stock) stock=1 ;;
     --gles2) variant=-gles2 opengl="ES 2.0" ;;
-    *) usage "tools/build-raylib.sh [--stock] [--gles2]" ;;
+    *) usage "library/build-raylib.sh [--stock] [--gles2]" ;;
   esac
 done
 root=$checkout
@@ -43,9 +45,6 @@ raylib_pkg=raylib raylib_version=6.0+ds-2 raylib_suite=sid
 
 stock_prefix=$deps/stock-prefix$variant
 builds=$deps/build$variant
-# The stock build is raylib's default (OpenGL 3.3) but for OpenGL ES.
-stock_opengl=()
-[ -z "$variant" ] || stock_opengl=("-DOPENGL_VERSION=$opengl")
 jobs=$(nproc)
 # Hardened as Debian builds its packages, like the program they are linked into.
 hardening="-fstack-protector-strong -D_FORTIFY_SOURCE=2"
@@ -67,7 +66,8 @@ logged() {
   "$@" >>"$log" 2>&1 || fail "building $step failed; see $log"
 }
 
-# raylib with its default options, against our GLFW, with the same compiler flags.
+# raylib with its default options, against our GLFW, with the same compiler flags, for the
+# same OpenGL as ours: what our patches alone change shows against it.
 build_stock() {
   local stamp=$stock_prefix/built-from.txt raylib_src
   raylib_src=$deps/src/$(sed -n 2p "$prefix/built-from.txt" | cut -d' ' -f2)
@@ -78,7 +78,7 @@ build_stock() {
   rm -rf "$staging" "$builds/raylib-stock" "$builds/raylib-stock.log"
   logged raylib-stock cmake -S "$raylib_src" -B "$builds/raylib-stock" -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF \
     -DCMAKE_POSITION_INDEPENDENT_CODE=ON -DWITH_PIC=ON "-DCMAKE_C_FLAGS=$hardening" "-DCMAKE_INSTALL_PREFIX=$stock_prefix" \
-    "-DCMAKE_PREFIX_PATH=$prefix" -DUSE_EXTERNAL_GLFW=ON -DBUILD_EXAMPLES=OFF "${stock_opengl[@]}"
+    "-DCMAKE_PREFIX_PATH=$prefix" -DUSE_EXTERNAL_GLFW=ON -DBUILD_EXAMPLES=OFF "-DOPENGL_VERSION=$opengl"
   logged raylib-stock cmake --build "$builds/raylib-stock" -j "$jobs"
   DESTDIR=$staging logged raylib-stock cmake --install "$builds/raylib-stock"
   echo "$raylib_src" >"$staging$stamp"
@@ -89,7 +89,7 @@ build_stock() {
 
 # The stamp names the checksum of this script and the patches: a changed pin, option or
 # patch rebuilds.
-patches=$root/tools/patches
+patches=$root/library/patches
 recipe=$({ cat "$0"; find "$patches" -type f -print0 | sort -z | xargs -0 cat; } | sha256sum | cut -c1-16)
 if [ "$(head -n 1 "$stamp" 2>/dev/null)" = "recipe $recipe" ]; then
   [ -z "$stock" ] || build_stock
@@ -172,7 +172,7 @@ glfw_src=$fetched
 fetch "$raylib_want"
 raylib_src=$fetched
 
-# Applies the series of tools/patches/$1 to a copy of the tree $2 under src/patched,
+# Applies the series of library/patches/$1 to a copy of the tree $2 under src/patched,
 # each checked with a dry run first; sets $patched_src, and $applied and $skipped to the
 # names of the patches. A patch that does not apply is left out whole, with one warning.
 apply_patches() {

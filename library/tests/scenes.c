@@ -1,0 +1,522 @@
+// Scenes drawn through raylib's API, each frame's pixels and OpenGL state written out, so
+// that the same scenes built against two builds of raylib can be compared file by file.
+//   scenes all           every scene, one after another, in one window
+//   scenes all --msaa    the same in a window with 4x multisampling
+//   scenes NAME          that scene alone, in a window of its own
+//   scenes --list        the scenes' names, one a line; "raw" after those that also call
+//                        OpenGL directly, as a program outside raylib's API would
+// Writes NAME-FRAME.rgba (the frame's pixels, bottom row first) and NAME-FRAME.state (one
+// line per piece of state) into the working directory. Exits 0 once all is written.
+#include <raylib.h>
+
+#include <GL/gl.h>
+#include <rlgl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+
+enum { width = 320, height = 240 };
+
+// What a scene keeps between its frames.
+static Texture2D checked;
+static RenderTexture2D target;
+static Shader coords;
+
+static const Color translucent = {30, 160, 250, 128};
+static const Color nearly = {250, 120, 10, 254};
+static const Color faint = {200, 0, 120, 1};
+
+static void fail(const char* what)
+{
+    fprintf(stderr, "scenes: %s\n", what);
+    exit(1);
+}
+
+// Shapes of every kind, opaque and translucent.
+static void draw_shapes(float dx)
+{
+    DrawRectangle((int)dx + 10, 10, 60, 40, RED);
+    DrawRectangle((int)dx + 40, 30, 60, 40, translucent);
+    DrawRectangleGradientEx((Rectangle){dx + 110, 10, 60, 40}, RED, translucent, nearly, BLUE);
+    DrawRectanglePro((Rectangle){dx + 210, 40, 50, 30}, (Vector2){25, 15}, 30.0f, nearly);
+    DrawRectangleRounded((Rectangle){dx + 250, 10, 60, 40}, 0.5f, 8, faint);
+    DrawRectangleLines((int)dx + 10, 80, 60, 40, GREEN);
+    DrawRectangleLinesEx((Rectangle){dx + 80, 80, 60, 40}, 3.0f, translucent);
+    DrawCircle((int)dx + 180, 100, 20.0f, MAROON);
+    DrawCircleGradient((Vector2){dx + 230, 100}, 20.0f, WHITE, translucent);
+    DrawCircleSector((Vector2){dx + 280, 100}, 20.0f, 0.0f, 270.0f, 16, nearly);
+    DrawCircleLines((int)dx + 30, 150, 18.0f, YELLOW);
+    DrawRing((Vector2){dx + 80, 150}, 8.0f, 18.0f, 0.0f, 360.0f, 24, translucent);
+    DrawEllipse((int)dx + 130, 150, 25.0f, 12.0f, DARKGREEN);
+    DrawTriangle((Vector2){dx + 170, 130}, (Vector2){dx + 160, 170}, (Vector2){dx + 200, 170}, ORANGE);
+    DrawPoly((Vector2){dx + 230, 150}, 6, 18.0f, 15.0f, translucent);
+    DrawPolyLinesEx((Vector2){dx + 280, 150}, 5, 18.0f, 0.0f, 2.0f, PINK);
+    DrawLine((int)dx + 10, 190, (int)dx + 100, 230, WHITE);
+    DrawLineEx((Vector2){dx + 110, 190}, (Vector2){dx + 200, 230}, 4.0f, translucent);
+    DrawLineBezier((Vector2){dx + 210, 190}, (Vector2){dx + 300, 230}, 2.0f, LIME);
+    DrawPixel((int)dx + 5, 235, WHITE);
+    const Vector2 strip[] = {{dx + 5, 180}, {dx + 5, 200}, {dx + 25, 180}, {dx + 25, 200}};
+    DrawTriangleStrip(strip, 4, nearly);
+}
+
+static void draw_3d(float angle)
+{
+    const Camera3D camera = {{6.0f, 5.0f, 6.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, 45.0f, CAMERA_PERSPECTIVE};
+    BeginMode3D(camera);
+    DrawPlane((Vector3){0, -1, 0}, (Vector2){6, 6}, DARKGRAY);
+    DrawCube((Vector3){0, 0, 0}, 2.0f, 2.0f, 2.0f, RED);
+    DrawCubeWires((Vector3){0, 0, 0}, 2.0f, 2.0f, 2.0f, WHITE);
+    DrawSphere((Vector3){1.5f * (float)angle, 0.5f, 1.0f}, 0.8f, translucent);
+    DrawGrid(8, 1.0f);
+    EndMode3D();
+}
+
+// Waits until the framebuffer has the window's new size, for at most two seconds.
+static void resize(int w, int h)
+{
+    SetWindowSize(w, h);
+    for (int i = 0; i < 1000 && (GetRenderWidth() != w || GetRenderHeight() != h); ++i) {
+        PollInputEvents();
+        nanosleep(&(struct timespec){0, 2000000}, NULL);
+    }
+    if (GetRenderWidth() != w || GetRenderHeight() != h) fail("the window did not take its new size");
+}
+
+static void clear(int frame)
+{
+    ClearBackground(frame == 0 ? RAYWHITE : (Color){10, 20, 30, 255});
+}
+
+static void shapes(int frame)
+{
+    ClearBackground(BLACK);
+    draw_shapes((float)frame * 3.0f);
+}
+
+static void text(int frame)
+{
+    ClearBackground(DARKBLUE);
+    for (int i = 0; i < 4; ++i) {
+        DrawRectangle(10 + (i * 70), 20, 60, 30, i % 2 ? translucent : RED);
+        DrawText("Text", 15 + (i * 70), 25 + frame, 20, i % 2 ? WHITE : (Color){255, 255, 0, 140});
+        DrawCircle(40 + (i * 70), 90, 15.0f, nearly);
+    }
+    DrawText("Between shapes", 10, 140, 30, RAYWHITE);
+    DrawRectangle(10, 180, 300, 10, faint);
+}
+
+static void textures_setup(void)
+{
+    Image image = GenImageChecked(32, 32, 4, 4, (Color){255, 255, 255, 255}, (Color){0, 0, 0, 120});
+    checked = LoadTextureFromImage(image);
+    UnloadImage(image);
+}
+
+static void textures_teardown(void) { UnloadTexture(checked); }
+
+static void textures(int frame)
+{
+    ClearBackground(GRAY);
+    DrawRectangle(0, 0, 100, 100, RED);
+    DrawTexture(checked, 10 + frame, 10, WHITE);
+    DrawRectangle(40, 40, 60, 60, translucent);
+    DrawTexturePro(checked, (Rectangle){0, 0, 32, 32}, (Rectangle){120, 20, 96, 64}, (Vector2){0, 0}, 10.0f,
+                   (Color){255, 200, 200, 160});
+    DrawCircle(200, 150, 30.0f, RED);
+    DrawTextureEx(checked, (Vector2){220, 120}, 0.0f, 2.0f, nearly);
+}
+
+// Every blend mode, each with opaque and translucent shapes, text and a texture.
+static void blend_modes(int frame)
+{
+    ClearBackground((Color){40, 80, 120, 255});
+    DrawRectangle(0, 0, width, height / 2, (Color){200, 200, 60, 255});
+    for (int mode = BLEND_ALPHA; mode <= BLEND_CUSTOM_SEPARATE; ++mode) {
+        if (mode == BLEND_CUSTOM) rlSetBlendFactors(RL_ONE, RL_ONE, RL_FUNC_ADD);
+        if (mode == BLEND_CUSTOM_SEPARATE) {
+            rlSetBlendFactorsSeparate(RL_SRC_ALPHA, RL_ONE_MINUS_SRC_ALPHA, RL_ONE, RL_ZERO, RL_FUNC_ADD, RL_FUNC_ADD);
+        }
+        BeginBlendMode(mode);
+        const int x = 5 + (mode * 38);
+        DrawRectangle(x, 20 + frame, 30, 60, RED);
+        DrawRectangle(x, 90, 30, 60, translucent);
+        DrawText("B", x + 5, 160, 20, WHITE);
+        DrawCircle(x + 15, 200, 12.0f, nearly);
+        DrawTexture(checked, x, 110, WHITE);
+        EndBlendMode();
+    }
+}
+
+// Custom factors under which a source alpha of 1.0 does not keep the source.
+static void blend_custom(int frame)
+{
+    ClearBackground((Color){100, 50, 200, 255});
+    rlSetBlendFactors(RL_DST_COLOR, RL_ONE, RL_FUNC_ADD);
+    BeginBlendMode(BLEND_CUSTOM);
+    draw_shapes((float)frame);
+    EndBlendMode();
+    rlSetBlendFactorsSeparate(RL_ONE, RL_ONE, RL_ZERO, RL_ONE, RL_FUNC_REVERSE_SUBTRACT, RL_FUNC_ADD);
+    BeginBlendMode(BLEND_CUSTOM_SEPARATE);
+    DrawRectangle(100, 100, 120, 80, RED);
+    EndBlendMode();
+}
+
+static void shader_setup(void)
+{
+    const char* es = "#version 100\nprecision mediump float;\n";
+    const char* desktop = "#version 120\n";
+    char source[512];
+    snprintf(source, sizeof source,
+             "%svarying vec2 fragTexCoord;\nvarying vec4 fragColor;\nuniform sampler2D texture0;\n"
+             "void main() { vec4 t = texture2D(texture0, fragTexCoord);\n"
+             "  gl_FragColor = vec4(fract(fragTexCoord * 7.0), t.a, 1.0) * fragColor; }\n",
+             rlGetVersion() == RL_OPENGL_ES_20 ? es : desktop);
+    coords = LoadShaderFromMemory(NULL, source);
+    if (!IsShaderValid(coords)) fail("the scene's shader did not load");
+    textures_setup();
+}
+
+static void shader_teardown(void)
+{
+    UnloadShader(coords);
+    textures_teardown();
+}
+
+// A shader of the program's own that shows the texture coordinates it is given.
+static void user_shader(int frame)
+{
+    ClearBackground(BLACK);
+    BeginShaderMode(coords);
+    draw_shapes((float)frame);
+    DrawText("Coords", 10, 60, 20, WHITE);
+    DrawTexture(checked, 250, 180, WHITE);
+    EndShaderMode();
+    DrawRectangle(280, 200, 30, 30, RED);
+}
+
+static void target_setup(void)
+{
+    target = LoadRenderTexture(160, 120);
+    textures_setup();
+}
+
+static void target_teardown(void)
+{
+    UnloadRenderTexture(target);
+    textures_teardown();
+}
+
+static void render_texture(int frame)
+{
+    BeginTextureMode(target);
+    ClearBackground((Color){0, 0, 0, 0});
+    DrawRectangle(10, 10, 80, 60, RED);
+    DrawRectangle(40, 40, 80, 60, translucent);
+    DrawText("RT", 100, 10, 20, nearly);
+    if (frame == 1) draw_3d(0.5f);
+    EndTextureMode();
+    ClearBackground(DARKGREEN);
+    DrawTexture(checked, 0, 0, WHITE);
+    DrawTextureRec(target.texture, (Rectangle){0, 0, 160, -120}, (Vector2){20, 20}, WHITE);
+    DrawTextureRec(target.texture, (Rectangle){0, 0, 160, -120}, (Vector2){140, 100}, (Color){255, 255, 255, 128});
+}
+
+static void scissor(int frame)
+{
+    ClearBackground(BLACK);
+    BeginScissorMode(40 + frame, 30, 200, 150);
+    draw_shapes(0.0f);
+    EndScissorMode();
+    DrawRectangle(0, 200, 50, 40, RED);
+}
+
+static void smooth_lines(int frame)
+{
+    ClearBackground(BLACK);
+    rlEnableSmoothLines();
+    for (int i = 0; i < 8; ++i) {
+        DrawLine(10, 10 + (i * 25), 300, 30 + (i * 25) + frame, i % 2 ? (Color){200, 0, 0, 255} : translucent);
+    }
+    DrawRectangleLines(20, 20, 100, 80, WHITE);
+    DrawCircleLines(200, 120, 50.0f, YELLOW);
+    rlDisableSmoothLines();
+    DrawLine(10, 230, 300, 200, GREEN);
+}
+
+// 3D with 2D on top, then 2D alone, then 3D again: depth must be clear when 3D comes.
+static void after_3d(int frame)
+{
+    ClearBackground(RAYWHITE);
+    if (frame != 1) draw_3d((float)frame);
+    DrawRectangle(10, 10, 80, 40, translucent);
+    DrawText("3D", 20, 60, 20, BLACK);
+}
+
+// 2D frames first, then the first 3D of all.
+static void before_3d(int frame)
+{
+    ClearBackground(BLACK);
+    draw_shapes(0.0f);
+    if (frame >= 2) draw_3d((float)frame);
+}
+
+// A new size between 2D and the first 3D, then back, with 3D after each.
+static void resized(int frame)
+{
+    if (frame == 1) resize(400, 300);
+    if (frame == 3) resize(width, height);
+    ClearBackground(BLACK);
+    if (frame == 0) draw_shapes(0.0f);
+    else draw_3d((float)frame);
+}
+
+// The shapes through a texture of the program's own.
+static void shapes_texture(int frame)
+{
+    const Texture2D before = GetShapesTexture();
+    const Rectangle rect = GetShapesTextureRectangle();
+    ClearBackground(BLACK);
+    SetShapesTexture(checked, (Rectangle){0, 0, 4, 4});
+    draw_shapes((float)frame);
+    SetShapesTexture(before, rect);
+    DrawRectangle(0, 0, 20, 20, RED);
+}
+
+// Immediate-mode quads, triangles and lines, some with one translucent vertex.
+static void immediate(int frame)
+{
+    ClearBackground(BLACK);
+    rlBegin(RL_QUADS);
+    for (int i = 0; i < 6; ++i) {
+        const float x = 10.0f + ((float)i * 50.0f);
+        const unsigned char a = i == 3 ? 200 : 255;
+        rlColor4ub(255, (unsigned char)(40 * i), 0, 255);
+        rlVertex2f(x, 10);
+        rlVertex2f(x, 60);
+        rlColor4ub(0, 0, 255, a);
+        rlVertex2f(x + 40, 60);
+        rlVertex2f(x + 40, 10);
+    }
+    rlEnd();
+    rlBegin(RL_TRIANGLES);
+    rlColor4ub(0, 255, 0, 255);
+    rlVertex2f(10, 100 + (float)frame);
+    rlVertex2f(10, 200);
+    rlVertex2f(150, 200);
+    rlEnd();
+    rlBegin(RL_LINES);
+    rlColor4ub(255, 255, 255, 128);
+    rlVertex2f(160, 100);
+    rlVertex2f(310, 230);
+    rlEnd();
+}
+
+// More shapes than one batch holds, opaque and translucent in turn.
+static void many(int frame)
+{
+    ClearBackground(BLACK);
+    for (int i = 0; i < 12000; ++i) {
+        DrawRectangle((i * 7 + frame) % width, (i * 13) % height, 3, 3, i % 3 ? RED : translucent);
+    }
+}
+
+// Depth testing switched on by OpenGL itself, bypassing the library.
+static void raw_depth(int frame)
+{
+    ClearBackground(BLACK);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    rlSetClipPlanes(0.01, 1000.0);
+    draw_shapes((float)frame);
+    rlDrawRenderBatchActive();
+    glDisable(GL_DEPTH_TEST);
+}
+
+// A stencil mask written in the first frame by OpenGL itself and kept for the others.
+static void raw_stencil(int frame)
+{
+    ClearBackground(BLACK);
+    glEnable(GL_STENCIL_TEST);
+    if (frame == 0) {
+        glStencilFunc(GL_ALWAYS, 1, 0xFF);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+        DrawCircle(160, 120, 80.0f, RED);
+    } else {
+        glStencilFunc(GL_EQUAL, 1, 0xFF);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+        DrawRectangle(0, 0, width, height, GREEN);
+    }
+    rlDrawRenderBatchActive();
+    glDisable(GL_STENCIL_TEST);
+}
+
+struct scene {
+    const char* name;
+    int frames;
+    int raw;  // also calls OpenGL directly
+    void (*setup)(void);
+    void (*draw)(int frame);
+    void (*teardown)(void);
+};
+
+static const struct scene scenes[] = {
+    {"clear", 2, 0, NULL, clear, NULL},
+    {"shapes", 2, 0, NULL, shapes, NULL},
+    {"text", 2, 0, NULL, text, NULL},
+    {"textures", 2, 0, textures_setup, textures, textures_teardown},
+    {"blend-modes", 2, 0, textures_setup, blend_modes, textures_teardown},
+    {"blend-custom", 2, 0, NULL, blend_custom, NULL},
+    {"user-shader", 2, 0, shader_setup, user_shader, shader_teardown},
+    {"render-texture", 3, 0, target_setup, render_texture, target_teardown},
+    {"scissor", 2, 0, NULL, scissor, NULL},
+    {"smooth-lines", 2, 0, NULL, smooth_lines, NULL},
+    {"after-3d", 3, 0, NULL, after_3d, NULL},
+    {"before-3d", 4, 0, NULL, before_3d, NULL},
+    {"resized", 5, 0, NULL, resized, NULL},
+    {"shapes-texture", 2, 0, textures_setup, shapes_texture, textures_teardown},
+    {"immediate", 2, 0, NULL, immediate, NULL},
+    {"many", 2, 0, NULL, many, NULL},
+    {"raw-depth", 3, 1, NULL, raw_depth, NULL},
+    {"raw-stencil", 3, 1, NULL, raw_stencil, NULL},
+};
+enum { scene_count = sizeof scenes / sizeof scenes[0] };
+
+// The program in use, named as what it is, since the two builds number their own
+// programs differently.
+static const char* program_name(GLint program)
+{
+    if (program == 0) return "none";
+    if ((unsigned)program == rlGetShaderIdDefault()) return "default";
+    if (IsShaderValid(coords) && (unsigned)program == coords.id) return "scene's";
+    return "another";
+}
+
+static void write_state(FILE* out)
+{
+    // An error the frame left behind is state too; the queries' own are cleared after.
+    fprintf(out, "error %#x\n", glGetError());
+    static const struct {
+        const char* name;
+        GLenum cap;
+    } caps[] = {
+        {"blend", GL_BLEND},           {"depth test", GL_DEPTH_TEST},     {"cull face", GL_CULL_FACE},
+        {"scissor test", GL_SCISSOR_TEST}, {"stencil test", GL_STENCIL_TEST}, {"line smooth", GL_LINE_SMOOTH},
+        {"multisample", 0x809D},       {"alpha to coverage", 0x809E},     {"polygon offset fill", GL_POLYGON_OFFSET_FILL},
+        {"dither", GL_DITHER},
+    };
+    for (size_t i = 0; i < sizeof caps / sizeof caps[0]; ++i) {
+        fprintf(out, "%s %d\n", caps[i].name, glIsEnabled(caps[i].cap));
+    }
+    static const struct {
+        const char* name;
+        GLenum pname;
+        int count;
+    } ints[] = {
+        {"blend src rgb", 0x80C9, 1},      {"blend dst rgb", 0x80C8, 1},        {"blend src alpha", 0x80CB, 1},
+        {"blend dst alpha", 0x80CA, 1},    {"blend equation rgb", 0x8009, 1},   {"blend equation alpha", 0x883D, 1},
+        {"depth func", GL_DEPTH_FUNC, 1},  {"depth writemask", GL_DEPTH_WRITEMASK, 1}, {"cull face mode", GL_CULL_FACE_MODE, 1},
+        {"front face", GL_FRONT_FACE, 1},  {"scissor box", GL_SCISSOR_BOX, 4}, {"viewport", GL_VIEWPORT, 4},
+        {"stencil func", GL_STENCIL_FUNC, 1}, {"stencil ref", GL_STENCIL_REF, 1}, {"stencil value mask", GL_STENCIL_VALUE_MASK, 1},
+        {"stencil writemask", GL_STENCIL_WRITEMASK, 1}, {"stencil fail", GL_STENCIL_FAIL, 1},
+        {"stencil pass depth fail", GL_STENCIL_PASS_DEPTH_FAIL, 1}, {"stencil pass depth pass", GL_STENCIL_PASS_DEPTH_PASS, 1},
+        {"stencil clear value", GL_STENCIL_CLEAR_VALUE, 1}, {"color writemask", GL_COLOR_WRITEMASK, 4},
+        {"active texture", 0x84E0, 1},     {"texture binding 2d", GL_TEXTURE_BINDING_2D, 1},
+        {"array buffer binding", 0x8894, 1}, {"element array buffer binding", 0x8895, 1},
+        {"framebuffer binding", 0x8CA6, 1}, {"vertex array binding", 0x85B5, 1}, {"pack alignment", GL_PACK_ALIGNMENT, 1},
+        {"unpack alignment", GL_UNPACK_ALIGNMENT, 1}, {"polygon mode", GL_POLYGON_MODE, 2},
+    };
+    for (size_t i = 0; i < sizeof ints / sizeof ints[0]; ++i) {
+        GLint values[4] = {0, 0, 0, 0};
+        glGetIntegerv(ints[i].pname, values);
+        fprintf(out, "%s", ints[i].name);
+        for (int k = 0; k < ints[i].count; ++k) fprintf(out, " %d", values[k]);
+        fputc('\n', out);
+    }
+    static const struct {
+        const char* name;
+        GLenum pname;
+        int count;
+    } floats[] = {
+        {"color clear value", GL_COLOR_CLEAR_VALUE, 4},
+        {"depth clear value", GL_DEPTH_CLEAR_VALUE, 1},
+        {"blend color", 0x8005, 4},
+        {"line width", GL_LINE_WIDTH, 1},
+        {"depth range", GL_DEPTH_RANGE, 2},
+    };
+    for (size_t i = 0; i < sizeof floats / sizeof floats[0]; ++i) {
+        GLfloat values[4] = {0, 0, 0, 0};
+        glGetFloatv(floats[i].pname, values);
+        fprintf(out, "%s", floats[i].name);
+        for (int k = 0; k < floats[i].count; ++k) fprintf(out, " %g", values[k]);
+        fputc('\n', out);
+    }
+    GLint program = 0;
+    glGetIntegerv(0x8B8D, &program);  // GL_CURRENT_PROGRAM
+    fprintf(out, "current program %s\n", program_name(program));
+    while (glGetError() != GL_NO_ERROR) {
+    }
+}
+
+static void write_file(const char* name, int frame, const char* suffix, const void* data, size_t size)
+{
+    char path[128];
+    snprintf(path, sizeof path, "%s-%d.%s", name, frame, suffix);
+    FILE* out = fopen(path, "wb");
+    if (out == NULL || fwrite(data, 1, size, out) != size || fclose(out) != 0) fail("could not write a frame");
+}
+
+static void run(const struct scene* scene)
+{
+    if (scene->setup) scene->setup();
+    for (int frame = 0; frame < scene->frames; ++frame) {
+        BeginDrawing();
+        scene->draw(frame);
+        rlDrawRenderBatchActive();
+        const int w = GetRenderWidth();
+        const int h = GetRenderHeight();
+        const size_t size = (size_t)4 * (size_t)w * (size_t)h;
+        unsigned char* pixels = malloc(size);
+        if (pixels == NULL) fail("out of memory");
+        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+        EndDrawing();
+        write_file(scene->name, frame, "rgba", pixels, size);
+        free(pixels);
+
+        char path[128];
+        snprintf(path, sizeof path, "%s-%d.state", scene->name, frame);
+        FILE* out = fopen(path, "w");
+        if (out == NULL) fail("could not write a frame's state");
+        fprintf(out, "size %d %d\n", w, h);
+        write_state(out);
+        if (fclose(out) != 0) fail("could not write a frame's state");
+    }
+    if (scene->teardown) scene->teardown();
+}
+
+int main(int argc, char** argv)
+{
+    if (argc == 2 && strcmp(argv[1], "--list") == 0) {
+        for (int i = 0; i < scene_count; ++i) printf("%s%s\n", scenes[i].name, scenes[i].raw ? " raw" : "");
+        return 0;
+    }
+    const int all = argc >= 2 && strcmp(argv[1], "all") == 0;
+    const int msaa = argc == 3 && strcmp(argv[2], "--msaa") == 0;
+    const struct scene* alone = NULL;
+    for (int i = 0; argc == 2 && i < scene_count; ++i) {
+        if (strcmp(argv[1], scenes[i].name) == 0) alone = &scenes[i];
+    }
+    if (!(all && (argc == 2 || msaa)) && alone == NULL) {
+        fputs("usage: scenes all [--msaa] | scenes NAME | scenes --list\n", stderr);
+        return 2;
+    }
+    SetTraceLogLevel(LOG_WARNING);
+    if (msaa) SetConfigFlags(FLAG_MSAA_4X_HINT);
+    InitWindow(width, height, "scenes");
+    if (!IsWindowReady()) fail("could not open the window");
+    for (int i = 0; i < scene_count; ++i) {
+        if (all || alone == &scenes[i]) run(&scenes[i]);
+    }
+    CloseWindow();
+    return 0;
+}
