@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything, installing whatever is missing first, and runs every test: all of
 # them in the normal build, the unit tests and a short end-to-end run again under
-# AddressSanitizer and UBSan, the end-to-end checks in the build for OpenGL ES, then the
-# static checks.
+# AddressSanitizer and UBSan, the end-to-end checks and the test of our patches in the
+# build for OpenGL ES, then the static checks.
 set -euo pipefail
 cd "$(dirname "$0")"
 # shellcheck source=tools/setup-common.sh
@@ -13,9 +13,10 @@ lock_checkout
 tools/install-packages.sh --test
 presets=(default sanitize)
 if [ -z "${CMAKE_PREFIX_PATH:-}" ]; then
-  library/build-raylib.sh
-  # Our build for OpenGL ES too; a raylib of the user's own is built for one OpenGL.
-  library/build-raylib.sh --gles2
+  # With the stock library beside ours, for the test of our patches; and both for OpenGL
+  # ES too. A raylib of the user's own is built for one OpenGL, and with no stock beside it.
+  library/build-raylib.sh --stock
+  library/build-raylib.sh --gles2 --stock
   presets+=(gles2)
 fi
 # Measured: both builds with their tests take about 190 MB.
@@ -23,9 +24,9 @@ fi
 for preset in "${presets[@]}"; do
   echo "==> building ($preset)"
   cmake --preset "$preset" >/dev/null
-  # The OpenGL ES build runs only the end-to-end checks on its paths.
+  # The OpenGL ES build runs only the end-to-end checks and the test of our patches.
   targets=()
-  [ "$preset" != gles2 ] || targets=(--target e2e_tests)
+  [ "$preset" != gles2 ] || targets=(--target e2e_tests differential_tests)
   cmake --build --preset "$preset" -j "$(nproc)" "${targets[@]}" >/dev/null
   echo "==> testing ($preset)"
   ctest --preset "$preset" --no-tests=error

@@ -23,7 +23,8 @@ case "${1:-}" in
     valgrind                                  # the memcheck run
     file lintian desktop-file-utils           # the Debian package: cpack needs file
     clang-format clang-tidy cppcheck shellcheck  # static checks
-    libsdl2-dev                               # the benchmark's SDL2 subject, built and checked too
+    libsdl2-dev                               # the benchmark's SDL2 subject, built and checked too; raylib for SDL
+    libdrm-dev libgbm-dev libegl-dev libgles-dev  # the test of our patches: raylib for DRM and OpenGL ES
     openbox                                   # desktop tests: an X11 window manager that frames windows
     sway xwayland grim x11-xserver-utils      # desktop tests: a Wayland compositor, its X server, screenshots, xhost
     nlohmann-json3-dev                        # desktop tests: reading the compositor's window tree

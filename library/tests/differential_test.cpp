@@ -39,8 +39,7 @@ class Differential : public ::testing::Test {
     std::unique_ptr<harness::Program> run(const char* executable, const std::vector<std::string>& arguments)
     {
         auto program = std::make_unique<harness::Program>(
-            executable, std::vector<std::string>{"DISPLAY=" + display_.name()}, std::vector<std::string>{},
-            arguments);
+            executable, std::vector<std::string>{"DISPLAY=" + display_.name()}, std::vector<std::string>{}, arguments);
         const auto ending = program->wait(120s);
         EXPECT_TRUE(ending && ending->exited && ending->status == 0)
             << executable << " " << arguments.front() << ": " << program->report();
@@ -61,64 +60,89 @@ class Differential : public ::testing::Test {
         return found;
     }
 
+  private:
     harness::VirtualDisplay display_{1024, 768};
 };
+
+// The first piece of OpenGL state that differs, or nothing; also reads the frame's size.
+std::optional<std::string> state_difference(const std::string& ours, const std::string& stock, int& width, int& height)
+{
+    std::istringstream in_ours{ours};
+    std::istringstream in_stock{stock};
+    for (std::string a, b; std::getline(in_stock, b);) {
+        std::getline(in_ours, a);
+        if (b.starts_with("size ")) {
+            std::istringstream{b.substr(5)} >> width >> height;
+        }
+        if (a != b) {
+            std::string said = "OpenGL state \"";
+            said += a;
+            said += "\" where the stock build has \"";
+            said += b;
+            return said + "\"";
+        }
+    }
+    return std::nullopt;
+}
+
+// A pixel's channels, as in "255,0,0,255".
+std::string channels(const std::string& pixels, std::size_t at)
+{
+    std::string out;
+    for (std::size_t k = 0; k < 4; ++k) {
+        out += k == 0 ? "" : ",";
+        out += std::to_string(static_cast<unsigned char>(pixels[at + k]));
+    }
+    return out;
+}
+
+// The first pixel that differs, named from the top left (the data is bottom row first),
+// and how many do; or nothing.
+std::optional<std::string> pixel_difference(const std::string& ours, const std::string& stock, int width, int height)
+{
+    if (ours.size() != stock.size() ||
+        stock.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4) {
+        return "pixel data of other sizes";
+    }
+    std::size_t first = 0;
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < stock.size(); i += 4) {
+        if (ours.compare(i, 4, stock, i, 4) != 0 && count++ == 0) {
+            first = i;
+        }
+    }
+    if (count == 0) {
+        return std::nullopt;
+    }
+    const auto pixel = static_cast<int>(first / 4);
+    std::string said = "pixel (" + std::to_string(pixel % width) + ", ";
+    said += std::to_string(height - 1 - (pixel / width)) + ") from the top left is ";
+    said += channels(ours, first) + " where the stock build has " + channels(stock, first) + "; ";
+    return said + std::to_string(count) + " of " + std::to_string(width * height) + " pixels differ";
+}
 
 // The first difference between the two runs' frames of one scene, or nothing.
 std::optional<std::string> difference(const fs::path& ours, const fs::path& stock, const std::string& scene)
 {
     for (int frame = 0;; ++frame) {
         const std::string stem = scene + "-" + std::to_string(frame);
+        const std::string name = "frame " + std::to_string(frame);
         const bool in_ours = fs::exists(ours / (stem + ".rgba"));
         const bool in_stock = fs::exists(stock / (stem + ".rgba"));
         if (!in_ours && !in_stock) {
-            if (frame == 0) {
-                return "no frames were written";
-            }
-            return std::nullopt;
+            return frame == 0 ? std::optional<std::string>{"no frames were written"} : std::nullopt;
         }
         if (in_ours != in_stock) {
-            return "frame " + std::to_string(frame) + " was written by one build only";
+            return name + " was written by one build only";
         }
-        std::istringstream state_ours{read(ours / (stem + ".state"))};
-        std::istringstream state_stock{read(stock / (stem + ".state"))};
         int width = 0;
         int height = 0;
-        for (std::string a, b; std::getline(state_stock, b);) {
-            std::getline(state_ours, a);
-            if (b.starts_with("size ")) {
-                std::istringstream{b.substr(5)} >> width >> height;
-            }
-            if (a != b) {
-                return "frame " + std::to_string(frame) + ": OpenGL state \"" + a + "\" where the stock build has \"" +
-                       b + "\"";
-            }
+        auto differs = state_difference(read(ours / (stem + ".state")), read(stock / (stem + ".state")), width, height);
+        if (!differs) {
+            differs = pixel_difference(read(ours / (stem + ".rgba")), read(stock / (stem + ".rgba")), width, height);
         }
-        const std::string a = read(ours / (stem + ".rgba"));
-        const std::string b = read(stock / (stem + ".rgba"));
-        if (a.size() != b.size() || b.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4) {
-            return "frame " + std::to_string(frame) + ": pixel data of other sizes";
-        }
-        std::size_t first = b.size();
-        std::size_t count = 0;
-        for (std::size_t i = 0; i < b.size(); i += 4) {
-            if (a.compare(i, 4, b, i, 4) != 0 && count++ == 0) {
-                first = i;
-            }
-        }
-        if (count > 0) {
-            const auto pixel = static_cast<int>(first / 4);
-            const auto channels = [&](const std::string& data) {
-                std::string out;
-                for (std::size_t k = 0; k < 4; ++k) {
-                    out += (k ? "," : "") + std::to_string(static_cast<unsigned char>(data[first + k]));
-                }
-                return out;
-            };
-            return "frame " + std::to_string(frame) + ": pixel (" + std::to_string(pixel % width) + ", " +
-                   std::to_string(height - 1 - (pixel / width)) + ") from the top left is " + channels(a) +
-                   " where the stock build has " + channels(b) + "; " + std::to_string(count) + " of " +
-                   std::to_string(width * height) + " pixels differ";
+        if (differs) {
+            return name + ": " + *differs;
         }
     }
 }

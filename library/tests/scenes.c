@@ -80,13 +80,11 @@ static void resize(int w, int h)
         PollInputEvents();
         nanosleep(&(struct timespec){0, 2000000}, NULL);
     }
-    if (GetRenderWidth() != w || GetRenderHeight() != h) fail("the window did not take its new size");
+    if (GetRenderWidth() != w || GetRenderHeight() != h)
+        fail("the window did not take its new size");
 }
 
-static void clear(int frame)
-{
-    ClearBackground(frame == 0 ? RAYWHITE : (Color){10, 20, 30, 255});
-}
+static void clear(int frame) { ClearBackground(frame == 0 ? RAYWHITE : (Color){10, 20, 30, 255}); }
 
 static void shapes(int frame)
 {
@@ -133,7 +131,8 @@ static void blend_modes(int frame)
     ClearBackground((Color){40, 80, 120, 255});
     DrawRectangle(0, 0, width, height / 2, (Color){200, 200, 60, 255});
     for (int mode = BLEND_ALPHA; mode <= BLEND_CUSTOM_SEPARATE; ++mode) {
-        if (mode == BLEND_CUSTOM) rlSetBlendFactors(RL_ONE, RL_ONE, RL_FUNC_ADD);
+        if (mode == BLEND_CUSTOM)
+            rlSetBlendFactors(RL_ONE, RL_ONE, RL_FUNC_ADD);
         if (mode == BLEND_CUSTOM_SEPARATE) {
             rlSetBlendFactorsSeparate(RL_SRC_ALPHA, RL_ONE_MINUS_SRC_ALPHA, RL_ONE, RL_ZERO, RL_FUNC_ADD, RL_FUNC_ADD);
         }
@@ -173,7 +172,8 @@ static void shader_setup(void)
              "  gl_FragColor = vec4(fract(fragTexCoord * 7.0), t.a, 1.0) * fragColor; }\n",
              rlGetVersion() == RL_OPENGL_ES_20 ? es : desktop);
     coords = LoadShaderFromMemory(NULL, source);
-    if (!IsShaderValid(coords)) fail("the scene's shader did not load");
+    if (!IsShaderValid(coords))
+        fail("the scene's shader did not load");
     textures_setup();
 }
 
@@ -214,7 +214,8 @@ static void render_texture(int frame)
     DrawRectangle(10, 10, 80, 60, RED);
     DrawRectangle(40, 40, 80, 60, translucent);
     DrawText("RT", 100, 10, 20, nearly);
-    if (frame == 1) draw_3d(0.5f);
+    if (frame == 1)
+        draw_3d(0.5f);
     EndTextureMode();
     ClearBackground(DARKGREEN);
     DrawTexture(checked, 0, 0, WHITE);
@@ -248,7 +249,8 @@ static void smooth_lines(int frame)
 static void after_3d(int frame)
 {
     ClearBackground(RAYWHITE);
-    if (frame != 1) draw_3d((float)frame);
+    if (frame != 1)
+        draw_3d((float)frame);
     DrawRectangle(10, 10, 80, 40, translucent);
     DrawText("3D", 20, 60, 20, BLACK);
 }
@@ -258,17 +260,22 @@ static void before_3d(int frame)
 {
     ClearBackground(BLACK);
     draw_shapes(0.0f);
-    if (frame >= 2) draw_3d((float)frame);
+    if (frame >= 2)
+        draw_3d((float)frame);
 }
 
 // A new size between 2D and the first 3D, then back, with 3D after each.
 static void resized(int frame)
 {
-    if (frame == 1) resize(400, 300);
-    if (frame == 3) resize(width, height);
+    if (frame == 1)
+        resize(400, 300);
+    if (frame == 3)
+        resize(width, height);
     ClearBackground(BLACK);
-    if (frame == 0) draw_shapes(0.0f);
-    else draw_3d((float)frame);
+    if (frame == 0)
+        draw_shapes(0.0f);
+    else
+        draw_3d((float)frame);
 }
 
 // The shapes through a texture of the program's own.
@@ -386,9 +393,12 @@ enum { scene_count = sizeof scenes / sizeof scenes[0] };
 // programs differently.
 static const char* program_name(GLint program)
 {
-    if (program == 0) return "none";
-    if ((unsigned)program == rlGetShaderIdDefault()) return "default";
-    if (IsShaderValid(coords) && (unsigned)program == coords.id) return "scene's";
+    if (program == 0)
+        return "none";
+    if ((unsigned)program == rlGetShaderIdDefault())
+        return "default";
+    if (IsShaderValid(coords) && (unsigned)program == coords.id)
+        return "scene's";
     return "another";
 }
 
@@ -400,9 +410,15 @@ static void write_state(FILE* out)
         const char* name;
         GLenum cap;
     } caps[] = {
-        {"blend", GL_BLEND},           {"depth test", GL_DEPTH_TEST},     {"cull face", GL_CULL_FACE},
-        {"scissor test", GL_SCISSOR_TEST}, {"stencil test", GL_STENCIL_TEST}, {"line smooth", GL_LINE_SMOOTH},
-        {"multisample", 0x809D},       {"alpha to coverage", 0x809E},     {"polygon offset fill", GL_POLYGON_OFFSET_FILL},
+        {"blend", GL_BLEND},
+        {"depth test", GL_DEPTH_TEST},
+        {"cull face", GL_CULL_FACE},
+        {"scissor test", GL_SCISSOR_TEST},
+        {"stencil test", GL_STENCIL_TEST},
+        {"line smooth", GL_LINE_SMOOTH},
+        {"multisample", 0x809D},
+        {"alpha to coverage", 0x809E},
+        {"polygon offset fill", GL_POLYGON_OFFSET_FILL},
         {"dither", GL_DITHER},
     };
     for (size_t i = 0; i < sizeof caps / sizeof caps[0]; ++i) {
@@ -413,24 +429,43 @@ static void write_state(FILE* out)
         GLenum pname;
         int count;
     } ints[] = {
-        {"blend src rgb", 0x80C9, 1},      {"blend dst rgb", 0x80C8, 1},        {"blend src alpha", 0x80CB, 1},
-        {"blend dst alpha", 0x80CA, 1},    {"blend equation rgb", 0x8009, 1},   {"blend equation alpha", 0x883D, 1},
-        {"depth func", GL_DEPTH_FUNC, 1},  {"depth writemask", GL_DEPTH_WRITEMASK, 1}, {"cull face mode", GL_CULL_FACE_MODE, 1},
-        {"front face", GL_FRONT_FACE, 1},  {"scissor box", GL_SCISSOR_BOX, 4}, {"viewport", GL_VIEWPORT, 4},
-        {"stencil func", GL_STENCIL_FUNC, 1}, {"stencil ref", GL_STENCIL_REF, 1}, {"stencil value mask", GL_STENCIL_VALUE_MASK, 1},
-        {"stencil writemask", GL_STENCIL_WRITEMASK, 1}, {"stencil fail", GL_STENCIL_FAIL, 1},
-        {"stencil pass depth fail", GL_STENCIL_PASS_DEPTH_FAIL, 1}, {"stencil pass depth pass", GL_STENCIL_PASS_DEPTH_PASS, 1},
-        {"stencil clear value", GL_STENCIL_CLEAR_VALUE, 1}, {"color writemask", GL_COLOR_WRITEMASK, 4},
-        {"active texture", 0x84E0, 1},     {"texture binding 2d", GL_TEXTURE_BINDING_2D, 1},
-        {"array buffer binding", 0x8894, 1}, {"element array buffer binding", 0x8895, 1},
-        {"framebuffer binding", 0x8CA6, 1}, {"vertex array binding", 0x85B5, 1}, {"pack alignment", GL_PACK_ALIGNMENT, 1},
-        {"unpack alignment", GL_UNPACK_ALIGNMENT, 1}, {"polygon mode", GL_POLYGON_MODE, 2},
+        {"blend src rgb", 0x80C9, 1},
+        {"blend dst rgb", 0x80C8, 1},
+        {"blend src alpha", 0x80CB, 1},
+        {"blend dst alpha", 0x80CA, 1},
+        {"blend equation rgb", 0x8009, 1},
+        {"blend equation alpha", 0x883D, 1},
+        {"depth func", GL_DEPTH_FUNC, 1},
+        {"depth writemask", GL_DEPTH_WRITEMASK, 1},
+        {"cull face mode", GL_CULL_FACE_MODE, 1},
+        {"front face", GL_FRONT_FACE, 1},
+        {"scissor box", GL_SCISSOR_BOX, 4},
+        {"viewport", GL_VIEWPORT, 4},
+        {"stencil func", GL_STENCIL_FUNC, 1},
+        {"stencil ref", GL_STENCIL_REF, 1},
+        {"stencil value mask", GL_STENCIL_VALUE_MASK, 1},
+        {"stencil writemask", GL_STENCIL_WRITEMASK, 1},
+        {"stencil fail", GL_STENCIL_FAIL, 1},
+        {"stencil pass depth fail", GL_STENCIL_PASS_DEPTH_FAIL, 1},
+        {"stencil pass depth pass", GL_STENCIL_PASS_DEPTH_PASS, 1},
+        {"stencil clear value", GL_STENCIL_CLEAR_VALUE, 1},
+        {"color writemask", GL_COLOR_WRITEMASK, 4},
+        {"active texture", 0x84E0, 1},
+        {"texture binding 2d", GL_TEXTURE_BINDING_2D, 1},
+        {"array buffer binding", 0x8894, 1},
+        {"element array buffer binding", 0x8895, 1},
+        {"framebuffer binding", 0x8CA6, 1},
+        {"vertex array binding", 0x85B5, 1},
+        {"pack alignment", GL_PACK_ALIGNMENT, 1},
+        {"unpack alignment", GL_UNPACK_ALIGNMENT, 1},
+        {"polygon mode", GL_POLYGON_MODE, 2},
     };
     for (size_t i = 0; i < sizeof ints / sizeof ints[0]; ++i) {
         GLint values[4] = {0, 0, 0, 0};
         glGetIntegerv(ints[i].pname, values);
         fprintf(out, "%s", ints[i].name);
-        for (int k = 0; k < ints[i].count; ++k) fprintf(out, " %d", values[k]);
+        for (int k = 0; k < ints[i].count; ++k)
+            fprintf(out, " %d", values[k]);
         fputc('\n', out);
     }
     static const struct {
@@ -448,7 +483,8 @@ static void write_state(FILE* out)
         GLfloat values[4] = {0, 0, 0, 0};
         glGetFloatv(floats[i].pname, values);
         fprintf(out, "%s", floats[i].name);
-        for (int k = 0; k < floats[i].count; ++k) fprintf(out, " %g", values[k]);
+        for (int k = 0; k < floats[i].count; ++k)
+            fprintf(out, " %g", values[k]);
         fputc('\n', out);
     }
     GLint program = 0;
@@ -463,12 +499,14 @@ static void write_file(const char* name, int frame, const char* suffix, const vo
     char path[128];
     snprintf(path, sizeof path, "%s-%d.%s", name, frame, suffix);
     FILE* out = fopen(path, "wb");
-    if (out == NULL || fwrite(data, 1, size, out) != size || fclose(out) != 0) fail("could not write a frame");
+    if (out == NULL || fwrite(data, 1, size, out) != size || fclose(out) != 0)
+        fail("could not write a frame");
 }
 
 static void run(const struct scene* scene)
 {
-    if (scene->setup) scene->setup();
+    if (scene->setup)
+        scene->setup();
     for (int frame = 0; frame < scene->frames; ++frame) {
         BeginDrawing();
         scene->draw(frame);
@@ -477,7 +515,8 @@ static void run(const struct scene* scene)
         const int h = GetRenderHeight();
         const size_t size = (size_t)4 * (size_t)w * (size_t)h;
         unsigned char* pixels = malloc(size);
-        if (pixels == NULL) fail("out of memory");
+        if (pixels == NULL)
+            fail("out of memory");
         glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
         EndDrawing();
         write_file(scene->name, frame, "rgba", pixels, size);
@@ -486,36 +525,44 @@ static void run(const struct scene* scene)
         char path[128];
         snprintf(path, sizeof path, "%s-%d.state", scene->name, frame);
         FILE* out = fopen(path, "w");
-        if (out == NULL) fail("could not write a frame's state");
+        if (out == NULL)
+            fail("could not write a frame's state");
         fprintf(out, "size %d %d\n", w, h);
         write_state(out);
-        if (fclose(out) != 0) fail("could not write a frame's state");
+        if (fclose(out) != 0)
+            fail("could not write a frame's state");
     }
-    if (scene->teardown) scene->teardown();
+    if (scene->teardown)
+        scene->teardown();
 }
 
 int main(int argc, char** argv)
 {
     if (argc == 2 && strcmp(argv[1], "--list") == 0) {
-        for (int i = 0; i < scene_count; ++i) printf("%s%s\n", scenes[i].name, scenes[i].raw ? " raw" : "");
+        for (int i = 0; i < scene_count; ++i)
+            printf("%s%s\n", scenes[i].name, scenes[i].raw ? " raw" : "");
         return 0;
     }
     const int all = argc >= 2 && strcmp(argv[1], "all") == 0;
     const int msaa = argc == 3 && strcmp(argv[2], "--msaa") == 0;
     const struct scene* alone = NULL;
     for (int i = 0; argc == 2 && i < scene_count; ++i) {
-        if (strcmp(argv[1], scenes[i].name) == 0) alone = &scenes[i];
+        if (strcmp(argv[1], scenes[i].name) == 0)
+            alone = &scenes[i];
     }
     if (!(all && (argc == 2 || msaa)) && alone == NULL) {
         fputs("usage: scenes all [--msaa] | scenes NAME | scenes --list\n", stderr);
         return 2;
     }
     SetTraceLogLevel(LOG_WARNING);
-    if (msaa) SetConfigFlags(FLAG_MSAA_4X_HINT);
+    if (msaa)
+        SetConfigFlags(FLAG_MSAA_4X_HINT);
     InitWindow(width, height, "scenes");
-    if (!IsWindowReady()) fail("could not open the window");
+    if (!IsWindowReady())
+        fail("could not open the window");
     for (int i = 0; i < scene_count; ++i) {
-        if (all || alone == &scenes[i]) run(&scenes[i]);
+        if (all || alone == &scenes[i])
+            run(&scenes[i]);
     }
     CloseWindow();
     return 0;
