@@ -424,67 +424,63 @@ static void write_state(FILE* out)
     for (size_t i = 0; i < sizeof caps / sizeof caps[0]; ++i) {
         fprintf(out, "%s %d\n", caps[i].name, glIsEnabled(caps[i].cap));
     }
+    // Integers, or floating point where `real`.
     static const struct {
         const char* name;
         GLenum pname;
         int count;
-    } ints[] = {
-        {"blend src rgb", 0x80C9, 1},
-        {"blend dst rgb", 0x80C8, 1},
-        {"blend src alpha", 0x80CB, 1},
-        {"blend dst alpha", 0x80CA, 1},
-        {"blend equation rgb", 0x8009, 1},
-        {"blend equation alpha", 0x883D, 1},
-        {"depth func", GL_DEPTH_FUNC, 1},
-        {"depth writemask", GL_DEPTH_WRITEMASK, 1},
-        {"cull face mode", GL_CULL_FACE_MODE, 1},
-        {"front face", GL_FRONT_FACE, 1},
-        {"scissor box", GL_SCISSOR_BOX, 4},
-        {"viewport", GL_VIEWPORT, 4},
-        {"stencil func", GL_STENCIL_FUNC, 1},
-        {"stencil ref", GL_STENCIL_REF, 1},
-        {"stencil value mask", GL_STENCIL_VALUE_MASK, 1},
-        {"stencil writemask", GL_STENCIL_WRITEMASK, 1},
-        {"stencil fail", GL_STENCIL_FAIL, 1},
-        {"stencil pass depth fail", GL_STENCIL_PASS_DEPTH_FAIL, 1},
-        {"stencil pass depth pass", GL_STENCIL_PASS_DEPTH_PASS, 1},
-        {"stencil clear value", GL_STENCIL_CLEAR_VALUE, 1},
-        {"color writemask", GL_COLOR_WRITEMASK, 4},
-        {"active texture", 0x84E0, 1},
-        {"texture binding 2d", GL_TEXTURE_BINDING_2D, 1},
-        {"array buffer binding", 0x8894, 1},
-        {"element array buffer binding", 0x8895, 1},
-        {"framebuffer binding", 0x8CA6, 1},
-        {"vertex array binding", 0x85B5, 1},
-        {"pack alignment", GL_PACK_ALIGNMENT, 1},
-        {"unpack alignment", GL_UNPACK_ALIGNMENT, 1},
-        {"polygon mode", GL_POLYGON_MODE, 2},
+        int real;
+    } values[] = {
+        {"blend src rgb", 0x80C9, 1, 0},
+        {"blend dst rgb", 0x80C8, 1, 0},
+        {"blend src alpha", 0x80CB, 1, 0},
+        {"blend dst alpha", 0x80CA, 1, 0},
+        {"blend equation rgb", 0x8009, 1, 0},
+        {"blend equation alpha", 0x883D, 1, 0},
+        {"depth func", GL_DEPTH_FUNC, 1, 0},
+        {"depth writemask", GL_DEPTH_WRITEMASK, 1, 0},
+        {"cull face mode", GL_CULL_FACE_MODE, 1, 0},
+        {"front face", GL_FRONT_FACE, 1, 0},
+        {"scissor box", GL_SCISSOR_BOX, 4, 0},
+        {"viewport", GL_VIEWPORT, 4, 0},
+        {"stencil func", GL_STENCIL_FUNC, 1, 0},
+        {"stencil ref", GL_STENCIL_REF, 1, 0},
+        {"stencil value mask", GL_STENCIL_VALUE_MASK, 1, 0},
+        {"stencil writemask", GL_STENCIL_WRITEMASK, 1, 0},
+        {"stencil fail", GL_STENCIL_FAIL, 1, 0},
+        {"stencil pass depth fail", GL_STENCIL_PASS_DEPTH_FAIL, 1, 0},
+        {"stencil pass depth pass", GL_STENCIL_PASS_DEPTH_PASS, 1, 0},
+        {"stencil clear value", GL_STENCIL_CLEAR_VALUE, 1, 0},
+        {"color writemask", GL_COLOR_WRITEMASK, 4, 0},
+        {"active texture", 0x84E0, 1, 0},
+        {"texture binding 2d", GL_TEXTURE_BINDING_2D, 1, 0},
+        {"array buffer binding", 0x8894, 1, 0},
+        {"element array buffer binding", 0x8895, 1, 0},
+        {"framebuffer binding", 0x8CA6, 1, 0},
+        {"vertex array binding", 0x85B5, 1, 0},
+        {"pack alignment", GL_PACK_ALIGNMENT, 1, 0},
+        {"unpack alignment", GL_UNPACK_ALIGNMENT, 1, 0},
+        {"polygon mode", GL_POLYGON_MODE, 2, 0},
+        {"color clear value", GL_COLOR_CLEAR_VALUE, 4, 1},
+        {"depth clear value", GL_DEPTH_CLEAR_VALUE, 1, 1},
+        {"blend color", 0x8005, 4, 1},
+        {"line width", GL_LINE_WIDTH, 1, 1},
+        {"depth range", GL_DEPTH_RANGE, 2, 1},
     };
-    for (size_t i = 0; i < sizeof ints / sizeof ints[0]; ++i) {
-        GLint values[4] = {0, 0, 0, 0};
-        glGetIntegerv(ints[i].pname, values);
-        fprintf(out, "%s", ints[i].name);
-        for (int k = 0; k < ints[i].count; ++k)
-            fprintf(out, " %d", values[k]);
-        fputc('\n', out);
-    }
-    static const struct {
-        const char* name;
-        GLenum pname;
-        int count;
-    } floats[] = {
-        {"color clear value", GL_COLOR_CLEAR_VALUE, 4},
-        {"depth clear value", GL_DEPTH_CLEAR_VALUE, 1},
-        {"blend color", 0x8005, 4},
-        {"line width", GL_LINE_WIDTH, 1},
-        {"depth range", GL_DEPTH_RANGE, 2},
-    };
-    for (size_t i = 0; i < sizeof floats / sizeof floats[0]; ++i) {
-        GLfloat values[4] = {0, 0, 0, 0};
-        glGetFloatv(floats[i].pname, values);
-        fprintf(out, "%s", floats[i].name);
-        for (int k = 0; k < floats[i].count; ++k)
-            fprintf(out, " %g", values[k]);
+    for (size_t i = 0; i < sizeof values / sizeof values[0]; ++i) {
+        GLint integers[4] = {0, 0, 0, 0};
+        GLfloat reals[4] = {0, 0, 0, 0};
+        if (values[i].real)
+            glGetFloatv(values[i].pname, reals);
+        else
+            glGetIntegerv(values[i].pname, integers);
+        fprintf(out, "%s", values[i].name);
+        for (int k = 0; k < values[i].count; ++k) {
+            if (values[i].real)
+                fprintf(out, " %g", reals[k]);
+            else
+                fprintf(out, " %d", integers[k]);
+        }
         fputc('\n', out);
     }
     GLint program = 0;
