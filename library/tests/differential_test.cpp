@@ -153,9 +153,9 @@ void expect_same(const std::vector<Scene>& scenes, const fs::path& ours, const f
     for (const Scene& scene : scenes) {
         const auto differs = difference(ours, stock, scene.name);
         if (scene.raw) {
-            std::cout << scene.name << " (calls OpenGL directly): " << (differs ? *differs : "the same") << "\n";
+            std::cout << scene.name << " (calls OpenGL directly): " << differs.value_or("the same") << "\n";
         } else {
-            EXPECT_FALSE(differs) << scene.name << ": " << *differs;
+            EXPECT_EQ(differs.value_or("the same"), "the same") << scene.name;
         }
     }
 }
