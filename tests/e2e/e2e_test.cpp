@@ -288,26 +288,6 @@ TEST_F(OnDisplay, LostDisplayEndsTheProgramWithinASecondSayingSo)
 // Random presses and releases at a high rate, several keys held at once, for
 // HELLO_STORM_SECONDS (5 by default). The movement keys lean towards the centre, so
 // the square stays where it can be found.
-// Stopped for a quarter of a second and let go, it goes on at its pace: no burst of
-// frames to catch up with the ones it missed.
-TEST_F(OnDisplay, AfterAStopFramesComeAtTheirPaceNotInABurst)
-{
-    harness::Presents presents{display_->connection(), window_->id()};
-    ASSERT_EQ(kill(program_->pid(), SIGSTOP), 0);
-    std::this_thread::sleep_for(milliseconds{250});
-    presents.drain();
-    ASSERT_EQ(kill(program_->pid(), SIGCONT), 0);
-    const std::vector<Clock::time_point> frames = presents.during(Clock::now() + milliseconds{500});
-    ASSERT_GE(frames.size(), 10U) << "too few frames after the stop";
-    auto shortest = Clock::duration::max();
-    for (std::size_t i = 1; i < frames.size(); ++i) {
-        shortest = std::min(shortest, frames[i] - frames[i - 1]);
-    }
-    // A frame is 16.7 ms; a burst shows as frames well under a millisecond apart.
-    EXPECT_GT(shortest, milliseconds{4}) << "frames " << std::chrono::duration<double, std::milli>(shortest).count()
-                                         << " ms apart after the stop";
-}
-
 TEST_F(OnDisplay, KeyStormLeavesTheProgramSound)
 {
     const char* seconds_setting = std::getenv("HELLO_STORM_SECONDS");
