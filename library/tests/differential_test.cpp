@@ -33,17 +33,34 @@ std::string read(const fs::path& path)
     return {std::istreambuf_iterator<char>{in}, std::istreambuf_iterator<char>{}};
 }
 
+// The two builds' runs of one mode, each to its end.
+struct Runs {
+    std::unique_ptr<harness::Program> ours;
+    std::unique_ptr<harness::Program> stock;
+    // Why the two cannot be compared on this machine, when they cannot.
+    std::optional<std::string> not_comparable;
+};
+
 class Differential : public ::testing::Test {
   protected:
-    // The scenes program built against `library`, run with `arguments` to its end.
-    std::unique_ptr<harness::Program> run(const char* executable, const std::vector<std::string>& arguments)
+    // Both builds run with `arguments`, one after the other. When both are killed by the
+    // same signal the driver or the machine failed, not a patch (llvmpipe multisampling
+    // under qemu's emulation does so): that is said, for the test to be skipped. Any
+    // other failure fails it.
+    Runs run(const std::vector<std::string>& arguments)
     {
-        auto program = std::make_unique<harness::Program>(
-            executable, std::vector<std::string>{"DISPLAY=" + display_.name()}, std::vector<std::string>{}, arguments);
-        const auto ending = program->wait(120s);
-        EXPECT_TRUE(ending && ending->exited && ending->status == 0)
-            << executable << " " << arguments.front() << ": " << program->report();
-        return program;
+        Runs runs{run_one(HELLO_SCENES_OURS, arguments), run_one(HELLO_SCENES_STOCK, arguments), std::nullopt};
+        const auto ours = runs.ours->wait(harness::Clock::duration::zero());
+        const auto stock = runs.stock->wait(harness::Clock::duration::zero());
+        if (ours && stock && !ours->exited && !stock->exited && ours->signal == stock->signal) {
+            runs.not_comparable =
+                "both builds were " + harness::describe(*ours) + " running \"" + arguments.front() +
+                "\", so the driver or the machine failed, not our patches; ours: " + runs.ours->report();
+            return runs;
+        }
+        EXPECT_TRUE(ours && ours->exited && ours->status == 0) << "ours: " << runs.ours->report();
+        EXPECT_TRUE(stock && stock->exited && stock->status == 0) << "stock: " << runs.stock->report();
+        return runs;
     }
 
     static std::vector<Scene> scenes()
@@ -61,6 +78,14 @@ class Differential : public ::testing::Test {
     }
 
   private:
+    std::unique_ptr<harness::Program> run_one(const char* executable, const std::vector<std::string>& arguments)
+    {
+        auto program = std::make_unique<harness::Program>(
+            executable, std::vector<std::string>{"DISPLAY=" + display_.name()}, std::vector<std::string>{}, arguments);
+        program->wait(120s);
+        return program;
+    }
+
     harness::VirtualDisplay display_{1024, 768};
 };
 
@@ -164,25 +189,45 @@ TEST_F(Differential, EachSceneAloneInAWindowOfItsOwn)
 {
     const auto all = scenes();
     ASSERT_FALSE(all.empty());
+    std::string not_compared;
     for (const Scene& scene : all) {
-        const auto ours = run(HELLO_SCENES_OURS, {scene.name});
-        const auto stock = run(HELLO_SCENES_STOCK, {scene.name});
-        expect_same({scene}, ours->work_dir(), stock->work_dir());
+        const auto runs = run({scene.name});
+        if (runs.not_comparable) {
+            not_compared += "\n" + *runs.not_comparable;
+        } else {
+            expect_same({scene}, runs.ours->work_dir(), runs.stock->work_dir());
+        }
+    }
+    if (!not_compared.empty()) {
+        GTEST_SKIP() << "the other scenes were compared;" << not_compared;
     }
 }
 
 TEST_F(Differential, AllScenesInOneWindow)
 {
-    const auto ours = run(HELLO_SCENES_OURS, {"all"});
-    const auto stock = run(HELLO_SCENES_STOCK, {"all"});
-    expect_same(scenes(), ours->work_dir(), stock->work_dir());
+    const auto runs = run({"all"});
+    if (runs.not_comparable) {
+        GTEST_SKIP() << *runs.not_comparable;
+    }
+    expect_same(scenes(), runs.ours->work_dir(), runs.stock->work_dir());
 }
 
 TEST_F(Differential, AllScenesInOneWindowWithMultisampling)
 {
-    const auto ours = run(HELLO_SCENES_OURS, {"all", "--msaa"});
-    const auto stock = run(HELLO_SCENES_STOCK, {"all", "--msaa"});
-    expect_same(scenes(), ours->work_dir(), stock->work_dir());
+    const auto runs = run({"all", "--msaa"});
+    if (runs.not_comparable) {
+        GTEST_SKIP() << *runs.not_comparable;
+    }
+    expect_same(scenes(), runs.ours->work_dir(), runs.stock->work_dir());
 }
 
 }  // namespace
+
+// Status 77, which ctest reads as skipped, when nothing failed but some mode could not be
+// compared on this machine; a failure anywhere still fails.
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    const int failed = RUN_ALL_TESTS();
+    return failed == 0 && ::testing::UnitTest::GetInstance()->skipped_test_count() > 0 ? 77 : failed;
+}
