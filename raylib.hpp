@@ -32,7 +32,7 @@ void set_target_fps(std::int32_t fps);
 // True once the close control was used or Escape pressed; updated by end_drawing().
 bool window_should_close();
 void begin_drawing();
-// Presents the frame, waits out the rest of the frame time, then collects events.
+// PresentedFrames the frame, waits out the rest of the frame time, then collects events.
 void end_drawing();
 void clear_background(Color color);
 void draw_rect(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height, Color color);

@@ -88,7 +88,7 @@ double frame_rate(const std::vector<Clock::time_point>& presents)
 
 // Key to screen: press, then the first presented frame that shows the move. Frames
 // presented before the press, still queued, are not counted.
-void measure_latency(const harness::ClientWindow& window, harness::Presents& presents, int presses, Figures& f)
+void measure_latency(const harness::ClientWindow& window, harness::PresentedFrames& presents, int presses, Figures& f)
 {
     std::vector<double> latency_ms;
     std::vector<double> latency_frames;
@@ -126,7 +126,7 @@ void measure_latency(const harness::ClientWindow& window, harness::Presents& pre
 // A stall: the process stopped for 250 ms, then let go. The shortest interval between
 // frames presented in the 500 ms after (a schedule that catches up shows a burst of short
 // ones), and the frame rate over the 2 s after that.
-void measure_stall(pid_t pid, harness::Presents& presents, Figures& f)
+void measure_stall(pid_t pid, harness::PresentedFrames& presents, Figures& f)
 {
     presents.during(Clock::now() + milliseconds{200});
     kill(pid, SIGSTOP);
@@ -156,7 +156,7 @@ Figures measure_once(const std::string& program, const Settings& settings)
         throw std::runtime_error{program + ": no window appeared; " + subject.report()};
     }
     const harness::ClientWindow& window = *found;
-    harness::Presents presents{x, window.id()};
+    harness::PresentedFrames presents{x, window.id()};
     window.focus();
     Figures f;
 
@@ -211,7 +211,7 @@ Figures measure_once(const std::string& program, const Settings& settings)
     f["peak_rss_kib"] = status_kib(subject.pid(), "VmHWM");
     window.tap(XK_Escape);
     const auto ending = subject.wait(seconds{5});
-    if (!ending || !ending->exited || ending->status != 0) {
+    if (!ending || !ending->exited || ending->code != 0) {
         throw std::runtime_error{program + ": did not end with status 0 on Escape"};
     }
     return f;
@@ -240,7 +240,7 @@ int soak(const std::string& program, int minutes, const std::string& json_path)
         return 1;
     }
     found->focus();
-    harness::Presents presents{display.connection(), found->id()};
+    harness::PresentedFrames presents{display.connection(), found->id()};
     std::cout << "soak: " << program << " for " << minutes << " min, D or A held for 0.25 s every 5 s\n";
     std::vector<double> fps;
     std::vector<double> rss;
@@ -272,7 +272,7 @@ int soak(const std::string& program, int minutes, const std::string& json_path)
         json << (i == 0 ? "" : ", ") << fps[i];
     }
     json << "]}\n";
-    return ending && ending->exited && ending->status == 0 ? 0 : 1;
+    return ending && ending->exited && ending->code == 0 ? 0 : 1;
 }
 
 // A whole number above zero, all of `text`; 0 when it is not one.

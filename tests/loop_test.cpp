@@ -44,7 +44,7 @@ Outcome run_program(const std::string& frames, bool window_ready = true)
                               "FAKE_RAYLIB_LOG=" + log.string()}};
     Outcome run;
     if (const auto ending = program.wait(std::chrono::seconds{30}); ending && ending->exited) {
-        run.exit_status = ending->status;
+        run.exit_status = ending->code;
     }
     run.out = program.out();
     run.err = program.err();

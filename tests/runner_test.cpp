@@ -95,7 +95,7 @@ TEST(Runner, ChildHoldsNoDescriptorOfTheCallersButItsOwnThree)
     const auto ending = program.wait(seconds{10});
     close(leaked);
     ASSERT_GE(leaked, 3);
-    ASSERT_TRUE(ending && ending->exited && ending->status == 0) << program.report();
+    ASSERT_TRUE(ending && ending->exited && ending->code == 0) << program.report();
     EXPECT_EQ(program.out(), "0\n1\n2\n3\n");
 }
 

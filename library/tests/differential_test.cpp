@@ -58,8 +58,8 @@ class Differential : public ::testing::Test {
                 "\", so the driver or the machine failed, not our patches; ours: " + runs.ours->report();
             return runs;
         }
-        EXPECT_TRUE(ours && ours->exited && ours->status == 0) << "ours: " << runs.ours->report();
-        EXPECT_TRUE(stock && stock->exited && stock->status == 0) << "stock: " << runs.stock->report();
+        EXPECT_TRUE(ours && ours->exited && ours->code == 0) << "ours: " << runs.ours->report();
+        EXPECT_TRUE(stock && stock->exited && stock->code == 0) << "stock: " << runs.stock->report();
         return runs;
     }
 
@@ -67,7 +67,7 @@ class Differential : public ::testing::Test {
     {
         harness::Program list{HELLO_SCENES_OURS, {}, {}, {"--list"}};
         const auto ending = list.wait(10s);
-        EXPECT_TRUE(ending && ending->exited && ending->status == 0) << list.report();
+        EXPECT_TRUE(ending && ending->exited && ending->code == 0) << list.report();
         std::vector<Scene> found;
         std::istringstream lines{list.out()};
         for (std::string line; std::getline(lines, line);) {

@@ -51,7 +51,7 @@ std::string run(const std::string& tool, const std::vector<std::string>& environ
 {
     harness::Program program{tool, environment, {}, arguments};
     const auto ending = program.wait(start_limit);
-    if (!ending || !ending->exited || ending->status != 0) {
+    if (!ending || !ending->exited || ending->code != 0) {
         throw std::runtime_error{tool + " failed: " + program.report()};
     }
     return program.out();

@@ -281,7 +281,7 @@ TEST_F(OnDisplay, LostDisplayEndsTheProgramWithinASecondSayingSo)
     const auto ending = program_->wait(seconds{1});
     ASSERT_TRUE(ending) << "still running a second after the X server went away";
     EXPECT_TRUE(ending->exited) << "killed by signal " << ending->signal;
-    EXPECT_NE(ending->status, 0);
+    EXPECT_NE(ending->code, 0);
     EXPECT_THAT(program_->err(), testing::ContainsRegex("X connection to :[0-9]+ broken"));
 }
 
@@ -298,7 +298,7 @@ TEST_F(OnDisplay, KeyStormLeavesTheProgramSound)
                                                XK_F1, XK_F4,    XK_F5,      XK_F10,       XK_F11,   XK_F12};
     std::mt19937 random{12345};
     std::set<unsigned long> held;
-    harness::Presents presents{display_->connection(), window_->id()};
+    harness::PresentedFrames presents{display_->connection(), window_->id()};
     long events = 0;
     long frames = 0;
     Square last = start_;
@@ -487,7 +487,7 @@ TEST(WithoutWindow, ProgramSaysWhyInOneLineAndExitsWithStatusOne)
         const auto ending = program.wait(seconds{10});
         ASSERT_TRUE(ending) << "still running without a window";
         EXPECT_TRUE(ending->exited) << "killed by signal " << ending->signal;
-        EXPECT_EQ(ending->status, 1);
+        EXPECT_EQ(ending->code, 1);
         EXPECT_THAT(program.err(),
                     testing::MatchesRegex("hello-raylib: could not open the window: " + c.says + "[^\n]*\n"));
     }

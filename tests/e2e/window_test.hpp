@@ -178,7 +178,7 @@ class WindowTest : public testing::Test {
         const auto ending = program_->wait(limit);
         ASSERT_TRUE(ending) << "still running after " << after;
         EXPECT_TRUE(ending->exited) << "killed by signal " << ending->signal;
-        EXPECT_EQ(ending->status, 0) << program_->err();
+        EXPECT_EQ(ending->code, 0) << program_->err();
     }
 
     std::unique_ptr<harness::Program> program_;

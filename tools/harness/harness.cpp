@@ -506,7 +506,7 @@ std::optional<ClientWindow> wait_for_window(Display* display, std::string_view t
     return std::nullopt;
 }
 
-Presents::Presents(Display* display, XWindow window) : display_{display}
+PresentedFrames::PresentedFrames(Display* display, XWindow window) : display_{display}
 {
     int error_base = 0;
     if (XDamageQueryExtension(display, &event_base_, &error_base) == 0) {
@@ -516,9 +516,9 @@ Presents::Presents(Display* display, XWindow window) : display_{display}
     XSync(display, False);
 }
 
-Presents::~Presents() { XDamageDestroy(display_, damage_); }
+PresentedFrames::~PresentedFrames() { XDamageDestroy(display_, damage_); }
 
-std::optional<Clock::time_point> Presents::next(Clock::duration timeout)
+std::optional<Clock::time_point> PresentedFrames::next(Clock::duration timeout)
 {
     const auto deadline = Clock::now() + timeout;
     for (;;) {
@@ -540,7 +540,7 @@ std::optional<Clock::time_point> Presents::next(Clock::duration timeout)
     }
 }
 
-std::size_t Presents::drain()
+std::size_t PresentedFrames::drain()
 {
     XSync(display_, False);
     std::size_t frames = 0;
@@ -555,7 +555,7 @@ std::size_t Presents::drain()
     return frames;
 }
 
-std::vector<Clock::time_point> Presents::during(Clock::time_point until)
+std::vector<Clock::time_point> PresentedFrames::during(Clock::time_point until)
 {
     std::vector<Clock::time_point> seen;
     while (Clock::now() < until) {

@@ -129,15 +129,15 @@ std::optional<ClientWindow> wait_for_window(Display* display, std::string_view t
 // _NET_SUPPORTING_WM_CHECK window), or nothing on time-out.
 std::optional<std::string> wait_for_window_manager(Display* display, Clock::duration timeout);
 
-// The frames a window presents, one X Damage report each, seen as they come.
-class Presents {
+// The frames a window presents (draws into it), one X Damage report each, seen as they come.
+class PresentedFrames {
   public:
-    Presents(Display* display, XWindow window);
-    ~Presents();
-    Presents(const Presents&) = delete;
-    Presents& operator=(const Presents&) = delete;
-    Presents(Presents&&) = delete;
-    Presents& operator=(Presents&&) = delete;
+    PresentedFrames(Display* display, XWindow window);
+    ~PresentedFrames();
+    PresentedFrames(const PresentedFrames&) = delete;
+    PresentedFrames& operator=(const PresentedFrames&) = delete;
+    PresentedFrames(PresentedFrames&&) = delete;
+    PresentedFrames& operator=(PresentedFrames&&) = delete;
 
     // Waits for the next presented frame: when it was seen, or nothing on time-out.
     std::optional<Clock::time_point> next(Clock::duration timeout);

@@ -74,8 +74,8 @@ int run(const fs::path& program_path, const fs::path& out_dir)
     if (!ending->exited) {
         return fail("the program was killed by signal " + std::to_string(ending->signal));
     }
-    std::cout << "==> Escape pressed; the program exited with status " << ending->status << "\n";
-    return ending->status == 0 ? 0 : 1;
+    std::cout << "==> Escape pressed; the program exited with status " << ending->code << "\n";
+    return ending->code == 0 ? 0 : 1;
 }
 
 }  // namespace

@@ -120,10 +120,10 @@ void remove_temporary_directories()
     }
 }
 
-std::string describe(const Ending& ending)
+std::string describe(const ExitStatus& ending)
 {
     if (ending.exited) {
-        return "exited with status " + std::to_string(ending.status);
+        return "exited with status " + std::to_string(ending.code);
     }
     std::string text = "killed by signal " + std::to_string(ending.signal);
     if (const char* name = sigabbrev_np(ending.signal)) {
@@ -232,7 +232,7 @@ pid_t start_child(const ChildOptions& options)
     _exit(127);
 }
 
-std::optional<Ending> wait_child(pid_t pid, Clock::duration timeout)
+std::optional<ExitStatus> wait_child(pid_t pid, Clock::duration timeout)
 {
     const auto deadline = Clock::now() + timeout;
     for (;;) {
@@ -240,12 +240,12 @@ std::optional<Ending> wait_child(pid_t pid, Clock::duration timeout)
         const pid_t done = waitpid(pid, &status, WNOHANG);
         if (done == pid) {
             if (WIFEXITED(status)) {
-                return Ending{.exited = true, .status = WEXITSTATUS(status)};
+                return ExitStatus{.exited = true, .code = WEXITSTATUS(status)};
             }
-            return Ending{.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0};
+            return ExitStatus{.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0};
         }
         if (done < 0 && errno != EINTR) {
-            return Ending{};
+            return ExitStatus{};
         }
         if (Clock::now() >= deadline) {
             return std::nullopt;
@@ -341,7 +341,7 @@ void Program::remove_directory()
     }
 }
 
-std::optional<Ending> Program::wait(Clock::duration timeout)
+std::optional<ExitStatus> Program::wait(Clock::duration timeout)
 {
     if (!ending_) {
         ending_ = wait_child(pid_, timeout);

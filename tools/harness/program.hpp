@@ -16,13 +16,13 @@ namespace harness {
 using Clock = std::chrono::steady_clock;
 
 // How a child process ended: its exit status, or the signal that killed it.
-struct Ending {
+struct ExitStatus {
     bool exited = false;
-    int status = -1;
+    int code = -1;  // the exit status, when it exited
     int signal = 0;
 };
 // "exited with status 1", "killed by signal 11 (SEGV)".
-std::string describe(const Ending& ending);
+std::string describe(const ExitStatus& ending);
 
 // A command line of words separated by spaces; a backslash keeps the character after it
 // as it is, so "a\ b" is one word holding a space.
@@ -57,7 +57,7 @@ pid_t start_child(const ChildOptions& options);
 void remove_temporary_directories();
 
 // Waits for the child `pid`, up to `timeout`: how it ended, or nothing while it runs.
-std::optional<Ending> wait_child(pid_t pid, Clock::duration timeout);
+std::optional<ExitStatus> wait_child(pid_t pid, Clock::duration timeout);
 // Ends the child `pid`: SIGTERM, then SIGKILL if it does not go.
 void end_child(pid_t pid);
 
@@ -81,7 +81,7 @@ class Program {
 
     [[nodiscard]] pid_t pid() const { return pid_; }
     // How it ended, or nothing when it still runs after `timeout`.
-    std::optional<Ending> wait(Clock::duration timeout);
+    std::optional<ExitStatus> wait(Clock::duration timeout);
     // True once it has ended; never waits.
     bool ended() { return wait(Clock::duration::zero()).has_value(); }
     // "running" or how it ended, then its standard error: for failure messages.
@@ -95,7 +95,7 @@ class Program {
 
     pid_t pid_ = -1;
     int slot_ = -1;  // among the directories removed on SIGINT and SIGTERM
-    std::optional<Ending> ending_;
+    std::optional<ExitStatus> ending_;
     std::filesystem::path dir_;
     std::filesystem::path work_dir_;
 };
