@@ -35,10 +35,13 @@ printf '%s\n' "${units[@]}" | xargs -P "$(nproc)" -n 1 clang-tidy -p "$build" --
 # useStlAlgorithm is left out: for these short copies a plain loop reads better. The
 # library's header is read, so that the version check sees the library's version, but
 # what cppcheck finds inside the library is not ours to mend. Newer cppcheck notes that
-# it limits its branch analysis at the normal check level: that is a note, not a finding.
+# it limits its branch analysis at the normal check level: that is a note, not a finding;
+# and that a callback's parameter could point to const, where the C library that calls
+# it (Xlib's event predicates) fixes its type.
 echo "==> cppcheck"
 cppcheck --enable=warning,style,performance,portability --inline-suppr --error-exitcode=1 --quiet --std=c++20 \
   --library=googletest --library=posix --suppress=useStlAlgorithm --suppress=normalCheckLevelMaxBranches \
+  --suppress=constParameterCallback \
   -I . -I tools/harness -I tests -I bench -I "$raylib_include" "--suppress=*:$raylib_include/*" \
   "${units[@]}" || failed=1
 

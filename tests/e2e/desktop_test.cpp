@@ -31,16 +31,9 @@ std::string desktop_entry(const std::string& key)
 
 // Waits until the window manager has given the window the focus, as it does a new window
 // by itself: nothing is set behind its back.
-bool focused_by_the_manager(const harness::ClientWindow& window)
+bool focused_by_the_manager(harness::Display* display, const harness::ClientWindow& window)
 {
-    const auto deadline = Clock::now() + start_limit;
-    while (!window.is_focused()) {
-        if (Clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(milliseconds{10});
-    }
-    return true;
+    return harness::wait_until(display, start_limit, [&] { return window.is_focused(); });
 }
 
 // The program under openbox on an Xvfb, its window framed, focused and showing its first frame.
@@ -55,7 +48,8 @@ class UnderOpenbox : public WindowTest {
         if (HasFatalFailure()) {
             return;
         }
-        ASSERT_TRUE(focused_by_the_manager(*window_)) << "openbox never gave the window the focus";
+        ASSERT_TRUE(focused_by_the_manager(openbox_->display().connection(), *window_))
+            << "openbox never gave the window the focus";
         wait_for_first_frame();
     }
 
@@ -121,7 +115,7 @@ class OnSway : public WindowTest {
         if (HasFatalFailure()) {
             return;
         }
-        ASSERT_TRUE(focused_by_the_manager(*window_)) << "sway never gave the window the focus";
+        ASSERT_TRUE(focused_by_the_manager(sway_->connection(), *window_)) << "sway never gave the window the focus";
         wait_for_first_frame();
         if (HasFatalFailure()) {
             return;

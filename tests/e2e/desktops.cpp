@@ -159,10 +159,9 @@ Openbox::Openbox()
         const ::Window probe = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 10, 10, 0, 0, 0);
         XMapWindow(x, probe);
         XSync(x, False);
-        for (const auto given_up = Clock::now() + milliseconds{500}; !framed && Clock::now() < given_up;) {
-            std::this_thread::sleep_for(milliseconds{5});
-            framed = harness::ClientWindow{x, probe}.frame().has_value();
-        }
+        XSelectInput(x, probe, StructureNotifyMask);  // told when it is reparented
+        const auto is_framed = [&] { return harness::ClientWindow{x, probe}.frame().has_value(); };
+        framed = harness::wait_until(x, milliseconds{500}, is_framed);
         XDestroyWindow(x, probe);
         XSync(x, False);
     }

@@ -72,7 +72,12 @@ TEST_F(OnDisplay, WindowIsTitledAndSized)
 TEST_F(OnDisplay, FirstFramesShowExactlyTheSquareAtTheCentreOnBlack)
 {
     for (int frame = 0; frame < 3; ++frame) {
-        last_frame_ = window_->grab();
+        if (frame > 0) {
+            ASSERT_TRUE(frames_->wait_past(presented_, frame_limit)) << "no frame presented after frame " << presented_;
+        }
+        harness::Frame read = frames_->grab(*window_);
+        last_frame_ = std::move(read.image);
+        presented_ = read.presented;
         ASSERT_EQ(last_frame_.width, 800);
         ASSERT_EQ(last_frame_.height, 600);
         long wrong = 0;
@@ -89,7 +94,6 @@ TEST_F(OnDisplay, FirstFramesShowExactlyTheSquareAtTheCentreOnBlack)
             }
         }
         EXPECT_EQ(wrong, 0) << "pixels differ from the square at (400, 300) on black; the first: " << first_wrong;
-        std::this_thread::sleep_for(milliseconds{20});
     }
 }
 
@@ -163,25 +167,27 @@ INSTANTIATE_TEST_SUITE_P(Edges, PastEdge,
                                          Edge{"right", XK_d, XK_a}),
                          [](const auto& info) { return std::string{info.param.name}; });
 
-// 10 pixels a frame at 60 frames a second: about 600 pixels in a second.
-TEST_F(OnDisplay, HoldingAKeyForASecondMovesTheSquareAbout600Pixels)
+// 10 pixels in each frame presented while the key is held, exactly, at 60 frames a second.
+TEST_F(OnDisplay, HoldingAKeyMovesTheSquare10PixelsAFrameAt60FramesASecond)
 {
     // From the left edge, so a second's travel to the right stays in the window.
     const Square from = hold_until({XK_a}, [](const Square& s) { return s.visible && s.x <= 0; });
     ASSERT_TRUE(from.visible) << describe(from);
     window_->key(XK_d, true);
-    const auto pressed = Clock::now();
-    std::this_thread::sleep_until(pressed + seconds{1});
+    const Square first = wait_for([&](const Square& s) { return s.x != from.x; });
+    const std::size_t first_frame = presented_;
+    const auto second = frames_->during(Clock::now() + seconds{1});
+    const Square last = look();
+    const std::size_t last_frame = presented_;
     window_->key(XK_d, false);
-    const auto released = Clock::now();
-    const Square to = settle();
-    ASSERT_TRUE(to.visible) << describe(to);
-    EXPECT_EQ(to.fault, "");
-    EXPECT_EQ(to.y, from.y);
-    const double held_for = std::chrono::duration<double>(released - pressed).count();
-    const double expected = 600.0 * held_for;
-    EXPECT_NEAR(to.x - from.x, expected, expected * 0.1)
-        << "held D for " << held_for << " s: " << (to.x - from.x) / 10 << " frames of 10 pixels";
+    ASSERT_TRUE(first.visible && last.visible) << describe(first) << ", then " << describe(last);
+    EXPECT_EQ(first.fault, "");
+    EXPECT_EQ(last.fault, "");
+    EXPECT_EQ(last.y, from.y);
+    const auto frames = static_cast<int>(last_frame - first_frame);
+    EXPECT_EQ(last.x - first.x, 10 * frames)
+        << describe(first) << " to " << describe(last) << " over " << frames << " frames presented";
+    EXPECT_NEAR(static_cast<double>(second.size()), 60.0, 6.0) << "frames presented in a second";
 }
 
 TEST_F(OnDisplay, EscapeEndsTheProgramWithinASecondWithStatusZero)
@@ -277,6 +283,7 @@ INSTANTIATE_TEST_SUITE_P(Started, ClosedDescriptors,
 
 TEST_F(OnDisplay, LostDisplayEndsTheProgramWithinASecondSayingSo)
 {
+    frames_.reset();  // it speaks to the server that goes
     display_->kill_server();
     const auto ending = program_->wait(seconds{1});
     ASSERT_TRUE(ending) << "still running a second after the X server went away";
@@ -298,9 +305,8 @@ TEST_F(OnDisplay, KeyStormLeavesTheProgramSound)
                                                XK_F1, XK_F4,    XK_F5,      XK_F10,       XK_F11,   XK_F12};
     std::mt19937 random{12345};
     std::set<unsigned long> held;
-    harness::PresentedFrames presents{display_->connection(), window_->id()};
     long events = 0;
-    long frames = 0;
+    const std::size_t frames_before = frames_->count();
     Square last = start_;
     const auto end = Clock::now() + length;
     auto next_look = Clock::now();
@@ -339,16 +345,14 @@ TEST_F(OnDisplay, KeyStormLeavesTheProgramSound)
             held.erase(key);
         }
         ++events;
-        while (presents.next(seconds{0})) {
-            ++frames;
-        }
         std::this_thread::sleep_for(microseconds{500});
     }
     for (const unsigned long key : held) {
         window_->key(key, false);
         ++events;
     }
-    frames += static_cast<long>(presents.during(Clock::now() + milliseconds{100}).size());
+    frames_->during(Clock::now() + milliseconds{100});
+    const auto frames = static_cast<long>(frames_->count() - frames_before);
     std::cout << "key storm: " << events << " key events over " << length.count() << " s, " << frames
               << " frames presented\n";
     RecordProperty("key_events", static_cast<int>(events));

@@ -13,7 +13,6 @@
 #include <iostream>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace e2e {
@@ -62,6 +61,7 @@ class WindowTest : public testing::Test {
   protected:
     void TearDown() override
     {
+        frames_.reset();  // before the display it watches, which a deriving fixture holds
         if (!HasFailure()) {
             return;
         }
@@ -86,33 +86,42 @@ class WindowTest : public testing::Test {
         auto found = harness::wait_for_window(display, "Hello, raylib", start_limit, program_.get());
         ASSERT_TRUE(found) << "no viewable window titled \"Hello, raylib\"";  // TearDown says why
         window_ = std::make_unique<harness::ClientWindow>(*found);
+        display_connection_ = display;
     }
 
     // Waits for the first frame that shows the square; a fatal failure when none does.
+    // Frames are counted from here.
     void wait_for_first_frame()
     {
+        frames_ = std::make_unique<harness::PresentedFrames>(display_connection_, window_->id());
         start_ = wait_for([](const Square& s) { return s.visible; }, start_limit);
         ASSERT_TRUE(start_.visible) << "the square never showed: " << describe(start_);
     }
 
-    // Reads frames until one satisfies `done` or the time is up; returns the last seen.
+    // Reads the window, then again after each frame it presents, until what it shows
+    // satisfies `done` or the time is up; returns the last seen.
     template <class Done> Square wait_for(Done done, Clock::duration limit = frame_limit)
     {
         const auto deadline = Clock::now() + limit;
-        Square seen;
-        do {
-            last_frame_ = window_->grab();
-            seen = harness::find_square(last_frame_);
+        for (;;) {
+            harness::Frame frame = frames_->grab(*window_);
+            last_frame_ = std::move(frame.image);
+            presented_ = frame.presented;
+            const Square seen = harness::find_square(last_frame_);
             if (done(seen)) {
-                break;
+                return seen;
             }
-            if (program_->ended()) {
-                ADD_FAILURE() << "the program ended while a frame was awaited";
-                break;
+            // In slices, to hear at once of a program that ended.
+            while (!frames_->wait_past(presented_, std::min<Clock::duration>(deadline - Clock::now(), slow / 10))) {
+                if (program_->ended()) {
+                    ADD_FAILURE() << "the program ended while a frame was awaited";
+                    return seen;
+                }
+                if (Clock::now() >= deadline) {
+                    return seen;
+                }
             }
-            std::this_thread::sleep_for(milliseconds{2});
-        } while (Clock::now() < deadline);
-        return seen;
+        }
     }
 
     Square look()
@@ -120,20 +129,21 @@ class WindowTest : public testing::Test {
         return wait_for([](const Square&) { return true; });
     }
 
-    // Reads frames until two in a row, a few frames apart, show the square at one place.
+    // Reads frames until the square has stayed at one place over two presented frames:
+    // while a key is held it moves in every frame.
     Square settle()
     {
-        Square before = look();
-        for (int tries = 0; tries < 100; ++tries) {
-            std::this_thread::sleep_for(milliseconds{60});
-            Square now = look();
-            if (now.visible == before.visible && now.x == before.x && now.y == before.y) {
-                return now;
+        Square resting = look();
+        std::size_t since = presented_;
+        const Square seen = wait_for([&](const Square& now) {
+            if (now.visible != resting.visible || now.x != resting.x || now.y != resting.y) {
+                resting = now;
+                since = presented_;
             }
-            before = now;
-        }
-        ADD_FAILURE() << "the square never came to rest: " << describe(before);
-        return before;
+            return presented_ >= since + 2;
+        });
+        EXPECT_GE(presented_, since + 2) << "the square never came to rest: " << describe(seen);
+        return seen;
     }
 
     // Holds the keys until a frame satisfies `done`, then lets the square come to rest.
@@ -183,7 +193,10 @@ class WindowTest : public testing::Test {
 
     std::unique_ptr<harness::Program> program_;
     std::unique_ptr<harness::ClientWindow> window_;
+    harness::Display* display_connection_ = nullptr;
+    std::unique_ptr<harness::PresentedFrames> frames_;  // the window's, from its first frame
     Image last_frame_;
+    std::size_t presented_ = 0;  // how many frames it had presented when last_frame_ was read
     Square start_;
 };
 

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <png.h>
@@ -152,24 +153,68 @@ std::optional<TreeNode> query_tree(Display* display, ::Window window)
     return node;
 }
 
-std::optional<::Window> find_titled(Display* display, ::Window parent, std::string_view title)
+// Looks for the window below `parent`; asks for the events of each window it looks at
+// (`watched`), so that a change after the look is heard of.
+std::optional<::Window> find_titled(Display* display, ::Window parent, std::string_view title,
+                                    std::vector<::Window>& watched)
 {
     const auto node = query_tree(display, parent);
     if (!node) {
         return std::nullopt;
     }
     for (const ::Window child : node->children) {
+        XSelectInput(display, child, StructureNotifyMask | SubstructureNotifyMask | PropertyChangeMask);
+        watched.push_back(child);
         const ClientWindow candidate{display, child};
         XWindowAttributes attributes{};
         if ((candidate.net_wm_name() == title || candidate.wm_name() == title) &&
             XGetWindowAttributes(display, child, &attributes) != 0 && attributes.map_state == IsViewable) {
             return child;
         }
-        if (auto found = find_titled(display, child, title)) {
+        if (auto found = find_titled(display, child, title, watched)) {
             return found;
         }
     }
     return std::nullopt;
+}
+
+// The Damage extension's first event number, or -1 when the server has none.
+int damage_event_base(Display* display)
+{
+    int event_base = 0;
+    int error_base = 0;
+    return XDamageQueryExtension(display, &event_base, &error_base) != 0 ? event_base : -1;
+}
+
+// Events for wait_until: all but Damage reports, which PresentedFrames counts.
+// NOLINTNEXTLINE(readability-non-const-parameter): the signature XCheckIfEvent takes
+Bool is_not_damage(Display* /*display*/, XEvent* event, XPointer damage_event)
+{
+    return event->type != *reinterpret_cast<const int*>(damage_event) ? True : False;
+}
+
+// One PresentedFrames' own Damage reports.
+struct DamageOf {
+    int type;
+    XID damage;
+};
+// NOLINTNEXTLINE(readability-non-const-parameter): the signature XCheckIfEvent takes
+Bool is_damage_of(Display* /*display*/, XEvent* event, XPointer of)
+{
+    const auto* wanted = reinterpret_cast<const DamageOf*>(of);
+    return event->type == wanted->type && reinterpret_cast<const XDamageNotifyEvent*>(event)->damage == wanted->damage
+               ? True
+               : False;
+}
+
+// Waits up to `timeout` for the X server to send this client something.
+void wait_for_input(Display* display, Clock::duration timeout)
+{
+    if (timeout <= Clock::duration::zero()) {
+        return;
+    }
+    pollfd fd{.fd = ConnectionNumber(display), .events = POLLIN, .revents = 0};
+    poll(&fd, 1, static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(timeout).count()));
 }
 
 // The shift that brings a colour mask's channel down to its low 8 bits.
@@ -475,41 +520,71 @@ bool ClientWindow::is_focused() const
     return holder == window_ && window_property(display_, DefaultRootWindow(display_), "_NET_ACTIVE_WINDOW") == window_;
 }
 
-std::optional<std::string> wait_for_window_manager(Display* display, Clock::duration timeout)
+bool wait_until(Display* display, Clock::duration timeout, const std::function<bool()>& ready)
 {
     const auto deadline = Clock::now() + timeout;
-    do {
-        if (const auto check = window_property(display, DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK")) {
-            std::string name = ClientWindow{display, *check}.net_wm_name();
-            if (!name.empty()) {
-                return name;
-            }
+    // New windows, and property changes on the root (_NET_ACTIVE_WINDOW, _NET_SUPPORTING_WM_CHECK).
+    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask | PropertyChangeMask);
+    int damage_event = damage_event_base(display) + XDamageNotify;
+    const auto take = [&] {
+        XEvent event{};
+        return XCheckIfEvent(display, &event, is_not_damage, reinterpret_cast<XPointer>(&damage_event)) != False;
+    };
+    bool done = false;
+    for (;;) {
+        while (take()) {
         }
-        std::this_thread::sleep_for(milliseconds{10});
-    } while (Clock::now() < deadline);
-    return std::nullopt;
+        if (ready()) {
+            done = true;
+            break;
+        }
+        if (take()) {
+            continue;  // it came while `ready` asked the server: look again at once
+        }
+        const auto left = deadline - Clock::now();
+        if (left <= Clock::duration::zero()) {
+            break;
+        }
+        wait_for_input(display, std::min<Clock::duration>(left, milliseconds{50}));
+    }
+    XSelectInput(display, DefaultRootWindow(display), NoEventMask);
+    return done;
+}
+
+std::optional<std::string> wait_for_window_manager(Display* display, Clock::duration timeout)
+{
+    std::optional<std::string> name;
+    wait_until(display, timeout, [&] {
+        if (const auto check = window_property(display, DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK")) {
+            name = ClientWindow{display, *check}.net_wm_name();
+        }
+        return name && !name->empty();
+    });
+    return name && !name->empty() ? name : std::nullopt;
 }
 
 std::optional<ClientWindow> wait_for_window(Display* display, std::string_view title, Clock::duration timeout,
                                             Program* program)
 {
-    const auto deadline = Clock::now() + timeout;
-    do {
-        if (const auto found = find_titled(display, DefaultRootWindow(display), title)) {
-            return ClientWindow{display, *found};
-        }
-        if (program != nullptr && program->ended()) {
-            return std::nullopt;
-        }
-        std::this_thread::sleep_for(milliseconds{1});
-    } while (Clock::now() < deadline);
-    return std::nullopt;
+    std::optional<::Window> found;
+    std::vector<::Window> watched;
+    wait_until(display, timeout, [&] {
+        found = find_titled(display, DefaultRootWindow(display), title, watched);
+        return found || (program != nullptr && program->ended());
+    });
+    for (const ::Window window : watched) {
+        XSelectInput(display, window, NoEventMask);
+    }
+    if (!found) {
+        return std::nullopt;
+    }
+    return ClientWindow{display, *found};
 }
 
-PresentedFrames::PresentedFrames(Display* display, XWindow window) : display_{display}
+PresentedFrames::PresentedFrames(Display* display, XWindow window)
+    : display_{display}, event_base_{damage_event_base(display)}
 {
-    int error_base = 0;
-    if (XDamageQueryExtension(display, &event_base_, &error_base) == 0) {
+    if (event_base_ < 0) {
         throw std::runtime_error{"the X server has no Damage extension"};
     }
     damage_ = XDamageCreate(display, window, XDamageReportRawRectangles);
@@ -518,40 +593,51 @@ PresentedFrames::PresentedFrames(Display* display, XWindow window) : display_{di
 
 PresentedFrames::~PresentedFrames() { XDamageDestroy(display_, damage_); }
 
+void PresentedFrames::take_events(unsigned long before_request, std::size_t* before)
+{
+    DamageOf ours{.type = event_base_ + XDamageNotify, .damage = damage_};
+    XEvent event{};
+    while (XCheckIfEvent(display_, &event, is_damage_of, reinterpret_cast<XPointer>(&ours)) != False) {
+        // An event carries the number of this client's last request the server had done.
+        if (before != nullptr && event.xany.serial >= before_request) {
+            *before = count_;
+            before = nullptr;
+        }
+        // One present may come as several rectangles; the last says no more follow.
+        if (reinterpret_cast<const XDamageNotifyEvent*>(&event)->more == False) {
+            ++count_;
+            seen_.push_back(Clock::now());
+        }
+    }
+    if (before != nullptr) {
+        *before = count_;
+    }
+}
+
 std::optional<Clock::time_point> PresentedFrames::next(Clock::duration timeout)
 {
     const auto deadline = Clock::now() + timeout;
     for (;;) {
-        while (XPending(display_) > 0) {
-            XEvent event{};
-            XNextEvent(display_, &event);
-            // One present may come as several rectangles; the last says no more follow.
-            if (event.type == event_base_ + XDamageNotify &&
-                reinterpret_cast<const XDamageNotifyEvent*>(&event)->more == False) {
-                return Clock::now();
-            }
+        take_events();
+        if (!seen_.empty()) {
+            const auto at = seen_.front();
+            seen_.erase(seen_.begin());
+            return at;
         }
         const auto left = deadline - Clock::now();
         if (left <= Clock::duration::zero()) {
             return std::nullopt;
         }
-        pollfd fd{.fd = ConnectionNumber(display_), .events = POLLIN, .revents = 0};
-        poll(&fd, 1, static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count()));
+        wait_for_input(display_, left);
     }
 }
 
 std::size_t PresentedFrames::drain()
 {
     XSync(display_, False);
-    std::size_t frames = 0;
-    while (XPending(display_) > 0) {
-        XEvent event{};
-        XNextEvent(display_, &event);
-        if (event.type == event_base_ + XDamageNotify &&
-            reinterpret_cast<const XDamageNotifyEvent*>(&event)->more == False) {
-            ++frames;
-        }
-    }
+    take_events();
+    const std::size_t frames = seen_.size();
+    seen_.clear();
     return frames;
 }
 
@@ -564,6 +650,34 @@ std::vector<Clock::time_point> PresentedFrames::during(Clock::time_point until)
         }
     }
     return seen;
+}
+
+bool PresentedFrames::wait_past(std::size_t frames, Clock::duration timeout)
+{
+    const auto deadline = Clock::now() + timeout;
+    for (;;) {
+        take_events();
+        if (count_ > frames) {
+            return true;
+        }
+        const auto left = deadline - Clock::now();
+        if (left <= Clock::duration::zero()) {
+            return false;
+        }
+        wait_for_input(display_, left);
+    }
+}
+
+Frame PresentedFrames::grab(const ClientWindow& window)
+{
+    Frame frame;
+    frame.image = window.grab();
+    // The image was read by the last request made: frames presented before it carry an
+    // earlier request's number.
+    const unsigned long read_by = NextRequest(display_) - 1;
+    take_events(read_by, &frame.presented);
+    seen_.clear();  // what next() hands out comes after this image
+    return frame;
 }
 
 }  // namespace harness

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -120,6 +121,11 @@ class ClientWindow {
     XWindow window_;
 };
 
+// Waits until `ready` holds, checking it again whenever the X server sends an event
+// (and at least every 50 ms, for changes that send none to this client); false on time-out.
+// Leaves the events of PresentedFrames queued for it.
+bool wait_until(Display* display, Clock::duration timeout, const std::function<bool()>& ready);
+
 // Waits for a viewable top-level window with this title; gives up at once when the
 // `program` that should show it has ended.
 std::optional<ClientWindow> wait_for_window(Display* display, std::string_view title, Clock::duration timeout,
@@ -129,7 +135,15 @@ std::optional<ClientWindow> wait_for_window(Display* display, std::string_view t
 // _NET_SUPPORTING_WM_CHECK window), or nothing on time-out.
 std::optional<std::string> wait_for_window_manager(Display* display, Clock::duration timeout);
 
-// The frames a window presents (draws into it), one X Damage report each, seen as they come.
+// A window's pixels, and how many frames it had presented (as PresentedFrames counts
+// them) when they were read: in the X server's own order, so exact.
+struct Frame {
+    Image image;
+    std::size_t presented = 0;
+};
+
+// The frames a window presents (draws into it), one X Damage report each, seen as they
+// come and counted from when this object was made.
 class PresentedFrames {
   public:
     PresentedFrames(Display* display, XWindow window);
@@ -145,11 +159,23 @@ class PresentedFrames {
     std::vector<Clock::time_point> during(Clock::time_point until);
     // Forgets the frames presented so far (up to a round trip to the server): how many.
     std::size_t drain();
+    // The frames seen so far.
+    [[nodiscard]] std::size_t count() const { return count_; }
+    // Waits until more than `frames` have been presented; false on time-out.
+    bool wait_past(std::size_t frames, Clock::duration timeout);
+    // The window's pixels now, with the number of frames presented before them.
+    Frame grab(const ClientWindow& window);
 
   private:
+    // Takes the Damage events queued, counting each frame; `before_request`: the count when
+    // the first event generated at or after that request is reached.
+    void take_events(unsigned long before_request = 0, std::size_t* before = nullptr);
+
     Display* display_;
     int event_base_ = 0;
     XWindow damage_ = 0;
+    std::size_t count_ = 0;
+    std::vector<Clock::time_point> seen_;  // frames taken but not yet handed out by next()
 };
 
 }  // namespace harness

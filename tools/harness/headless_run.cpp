@@ -9,9 +9,7 @@
 #include <exception>
 #include <filesystem>
 #include <iostream>
-#include <thread>
 
-using std::chrono::milliseconds;
 using std::chrono::seconds;
 
 namespace {
@@ -35,32 +33,36 @@ int run(const fs::path& program_path, const fs::path& out_dir)
     }
     window->focus();
 
-    // The first frame showing the square, then one after each key is held a moment.
-    const auto shot = [&](const std::string& name) {
-        harness::Image frame;
-        for (const auto deadline = harness::Clock::now() + seconds{10}; harness::Clock::now() < deadline;) {
-            frame = window->grab();
-            if (harness::find_square(frame).visible) {
-                break;
+    // The first frame showing the square, then one after each key is held for 15 frames,
+    // once the square has stayed put over two frames.
+    harness::PresentedFrames frames{display.connection(), window->id()};
+    const auto shot = [&](const std::string& name, bool at_rest) {
+        harness::Frame frame = frames.grab(*window);
+        harness::Square square = harness::find_square(frame.image);
+        std::size_t since = frame.presented;
+        while ((at_rest ? frame.presented < since + 2 : !square.visible) &&
+               frames.wait_past(frame.presented, seconds{10})) {
+            frame = frames.grab(*window);
+            const harness::Square now = harness::find_square(frame.image);
+            if (now.x != square.x || now.y != square.y || now.visible != square.visible) {
+                since = frame.presented;
             }
-            std::this_thread::sleep_for(milliseconds{10});
+            square = now;
         }
         const fs::path path = out_dir / ("hello-raylib-" + name + ".png");
-        if (!harness::save_png(frame, path)) {
+        if (!harness::save_png(frame.image, path)) {
             return false;
         }
-        const harness::Square square = harness::find_square(frame);
         std::cout << "    " << path.string() << "  (square at " << square.x << ", " << square.y << ")\n";
         return true;
     };
     std::cout << "==> screenshots\n";
-    bool saved = shot("1-start");
+    bool saved = shot("1-start", false);
     for (const auto& [key, name] : {std::pair{XK_d, "2-after-D"}, std::pair{XK_s, "3-after-S"}}) {
         window->key(key, true);
-        std::this_thread::sleep_for(milliseconds{250});
+        frames.wait_past(frames.count() + 14, seconds{10});
         window->key(key, false);
-        std::this_thread::sleep_for(milliseconds{100});
-        saved = shot(name) && saved;
+        saved = shot(name, true) && saved;
     }
     if (!saved) {
         return fail("could not save the screenshots in " + out_dir.string());
