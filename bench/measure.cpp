@@ -151,7 +151,7 @@ Figures measure_once(const std::string& program, const Settings& settings)
     const auto started = Clock::now();
     // The software renderer renders on the program's own thread: steadier figures.
     harness::Program subject{program, {"DISPLAY=" + display.name(), "LP_NUM_THREADS=0"}};
-    const auto found = harness::wait_for_window(x, "Hello, raylib", seconds{30}, &subject);
+    const auto found = harness::wait_for_window(x, expected::title, seconds{30}, &subject);
     if (!found) {
         throw std::runtime_error{program + ": no window appeared; " + subject.report()};
     }
@@ -234,7 +234,7 @@ int soak(const std::string& program, int minutes, const std::string& json_path)
 {
     harness::VirtualDisplay display;
     harness::Program subject{program, {"DISPLAY=" + display.name(), "LP_NUM_THREADS=0"}};
-    const auto found = harness::wait_for_window(display.connection(), "Hello, raylib", seconds{30}, &subject);
+    const auto found = harness::wait_for_window(display.connection(), expected::title, seconds{30}, &subject);
     if (!found) {
         std::cerr << "error: " << program << ": no window appeared; " << subject.report() << "\n";
         return 1;

@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstddef>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -110,40 +114,63 @@ std::optional<std::string> state_difference(const std::string& ours, const std::
     return std::nullopt;
 }
 
-// A pixel's channels, as in "255,0,0,255".
-std::string channels(const std::string& pixels, std::size_t at)
+// One pixel as the scenes write it.
+struct Rgba {
+    std::array<unsigned char, 4> channels;
+    friend bool operator==(const Rgba&, const Rgba&) = default;
+};
+
+// "255,0,0,255", for the frame comparison.
+std::string channels(const Rgba& pixel)
 {
     std::string out;
-    for (std::size_t k = 0; k < 4; ++k) {
-        out += k == 0 ? "" : ",";
-        out += std::to_string(static_cast<unsigned char>(pixels[at + k]));
+    for (const unsigned char channel : pixel.channels) {
+        out += (out.empty() ? "" : ",") + std::to_string(channel);
     }
     return out;
 }
 
-// The first pixel that differs, named from the top left (the data is bottom row first),
-// and how many do; or nothing.
+// The pixels, row by row from the top left; the data is bottom row first.
+std::vector<Rgba> top_down(const std::string& data, int width)
+{
+    if (width <= 0) {
+        return {};
+    }
+    const std::size_t row = static_cast<std::size_t>(width) * 4;
+    std::vector<Rgba> pixels(data.size() / 4);
+    for (std::size_t at = 0; at + 4 <= data.size(); at += 4) {
+        const std::size_t from_top = ((data.size() / row - 1 - at / row) * row) + (at % row);
+        std::memcpy(pixels[from_top / 4].channels.data(), data.data() + at, 4);
+    }
+    return pixels;
+}
+
+// The first pixel that differs, named from the top left, and how many do; or nothing.
 std::optional<std::string> pixel_difference(const std::string& ours, const std::string& stock, int width, int height)
 {
-    if (ours.size() != stock.size() ||
-        stock.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4) {
+    const std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+    if (width <= 0 || ours.size() != size || stock.size() != size) {
         return "pixel data of other sizes";
     }
-    std::size_t first = 0;
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < stock.size(); i += 4) {
-        if (ours.compare(i, 4, stock, i, 4) != 0 && count++ == 0) {
-            first = i;
+    return harness::difference(top_down(ours, width), top_down(stock, width), width, "the stock build");
+}
+
+// Both frames as PNG images (without their alpha), named by the OpenGL path, the scene
+// and the frame, and "ours" or "stock"; false when they could not be written.
+bool save_both(const std::string& ours, const std::string& stock, int width, int height, const std::string& stem)
+{
+    const char* path = std::getenv("HELLO_E2E_OPENGL");
+    std::string name = std::string{path != nullptr ? path : "default"} + "-" + stem;
+    std::ranges::replace(name, ' ', '-');
+    bool saved = true;
+    for (const auto& [build, data] : {std::pair{"ours", &ours}, std::pair{"stock", &stock}}) {
+        harness::Image image{.width = width, .height = height, .pixels = {}};
+        for (const Rgba& pixel : top_down(*data, width)) {
+            image.pixels.push_back({pixel.channels[0], pixel.channels[1], pixel.channels[2]});
         }
+        saved = harness::save_png(image, fs::path{HELLO_LIBRARY_FRAMES} / (name + "." + build + ".png")) && saved;
     }
-    if (count == 0) {
-        return std::nullopt;
-    }
-    const auto pixel = static_cast<int>(first / 4);
-    std::string said = "pixel (" + std::to_string(pixel % width) + ", ";
-    said += std::to_string(height - 1 - (pixel / width)) + ") from the top left is ";
-    said += channels(ours, first) + " where the stock build has " + channels(stock, first) + "; ";
-    return said + std::to_string(count) + " of " + std::to_string(width * height) + " pixels differ";
+    return saved;
 }
 
 // The first difference between the two runs' frames of one scene, or nothing.
@@ -164,7 +191,12 @@ std::optional<std::string> difference(const fs::path& ours, const fs::path& stoc
         int height = 0;
         auto differs = state_difference(read(ours / (stem + ".state")), read(stock / (stem + ".state")), width, height);
         if (!differs) {
-            differs = pixel_difference(read(ours / (stem + ".rgba")), read(stock / (stem + ".rgba")), width, height);
+            const std::string ours_data = read(ours / (stem + ".rgba"));
+            const std::string stock_data = read(stock / (stem + ".rgba"));
+            differs = pixel_difference(ours_data, stock_data, width, height);
+            if (differs && save_both(ours_data, stock_data, width, height, stem)) {
+                *differs += " (both saved in " + std::string{HELLO_LIBRARY_FRAMES} + ")";
+            }
         }
         if (differs) {
             return name + ": " + *differs;

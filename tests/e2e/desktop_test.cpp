@@ -69,12 +69,12 @@ TEST_F(UnderOpenbox, FramesTheWindowWhoseClientAreaIsExactly800x600WithTheSquare
     const auto frame = window_->frame();
     ASSERT_TRUE(frame) << "the window is not framed";
     const auto [frame_width, frame_height] = harness::ClientWindow{openbox_->display().connection(), *frame}.size();
-    EXPECT_GT(frame_height, 600) << "no title bar";
-    EXPECT_GE(frame_width, 800);
-    EXPECT_EQ(window_->size(), std::make_pair(800, 600));
+    EXPECT_GT(frame_height, expected::height) << "no title bar";
+    EXPECT_GE(frame_width, expected::width);
+    EXPECT_EQ(window_->size(), std::make_pair(expected::width, expected::height));
     const Square first = look();
     EXPECT_EQ(first.fault, "");
-    EXPECT_TRUE(first.visible && first.x == 400 && first.y == 300) << describe(first);
+    EXPECT_TRUE(first.visible && first.x == expected::start_x && first.y == expected::start_y) << describe(first);
 }
 
 TEST_F(UnderOpenbox, EachKeyMovesTheSquareOnceTheManagerHasFocusedTheWindow) { expect_each_key_moves_the_square(); }
@@ -121,10 +121,10 @@ class OnSway : public WindowTest {
             return;
         }
         const auto deadline = Clock::now() + start_limit;
-        while (!(tree_ = sway_->find("Hello, raylib")) && Clock::now() < deadline) {
+        while (!(tree_ = sway_->find(std::string{expected::title})) && Clock::now() < deadline) {
             std::this_thread::sleep_for(milliseconds{10});
         }
-        ASSERT_TRUE(tree_) << "no window titled \"Hello, raylib\" in sway's tree";
+        ASSERT_TRUE(tree_) << "no window titled \"" << expected::title << "\" in sway's tree";
     }
 
     void TearDown() override
@@ -145,8 +145,8 @@ class OnSway : public WindowTest {
 TEST_F(OnSway, WindowIsAnXwaylandWindowOf800x600InTheCompositorsTree)
 {
     EXPECT_EQ(tree_->shell, "xwayland");
-    EXPECT_EQ(tree_->width, 800);
-    EXPECT_EQ(tree_->height, 600);
+    EXPECT_EQ(tree_->width, expected::width);
+    EXPECT_EQ(tree_->height, expected::height);
     EXPECT_EQ(tree_->x_class, desktop_entry("StartupWMClass"));
 }
 
@@ -155,7 +155,7 @@ TEST_F(OnSway, ScreenshotsThroughTheCompositorShowTheSquareWhereItIs)
     last_frame_ = screenshot();
     const Square first = harness::find_square(last_frame_);
     EXPECT_EQ(first.fault, "");
-    EXPECT_TRUE(first.visible && first.x == 400 && first.y == 300) << describe(first);
+    EXPECT_TRUE(first.visible && first.x == expected::start_x && first.y == expected::start_y) << describe(first);
 
     const Square moved = hold_until_moved({XK_d});
     last_frame_ = screenshot();
@@ -171,7 +171,7 @@ TEST_F(OnSway, EachKeyMovesTheSquare) { expect_each_key_moves_the_square(); }
 
 TEST_F(OnSway, ClosingThroughTheCompositorEndsTheProgramWithStatusZero)
 {
-    sway_->message({"[title=\"Hello, raylib\"] kill"});
+    sway_->message({"[title=\"" + std::string{expected::title} + "\"] kill"});
     expect_clean_exit(5 * slow, "sway was asked to close it");
     EXPECT_EQ(program_->err(), "");
 }
@@ -185,14 +185,15 @@ class OnScaledSway : public OnSway {
 
 TEST_F(OnScaledSway, WindowKeeps800x600LogicalPixelsAndTheSquareIsDrawnAt200x200)
 {
-    EXPECT_EQ(tree_->width, 800);
-    EXPECT_EQ(tree_->height, 600);
+    EXPECT_EQ(tree_->width, expected::width);
+    EXPECT_EQ(tree_->height, expected::height);
     last_frame_ = screenshot();
-    EXPECT_EQ(last_frame_.width, 1600);
-    EXPECT_EQ(last_frame_.height, 1200);
-    const Square shown = harness::find_square(last_frame_, 200);
+    EXPECT_EQ(last_frame_.width, 2 * expected::width);
+    EXPECT_EQ(last_frame_.height, 2 * expected::height);
+    const Square shown = harness::find_square(last_frame_, 2 * expected::square);
     EXPECT_EQ(shown.fault, "");
-    EXPECT_TRUE(shown.visible && shown.x == 800 && shown.y == 600) << describe(shown);
+    EXPECT_TRUE(shown.visible && shown.x == 2 * expected::start_x && shown.y == 2 * expected::start_y)
+        << describe(shown);
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ unsigned long key_back_into_view(const Square& last)
     if (last.x < 0) {
         return XK_d;
     }
-    if (last.x > 700) {
+    if (last.x > expected::last_x) {
         return XK_a;
     }
     return last.y < 0 ? XK_s : XK_w;
@@ -64,13 +64,15 @@ class OnDisplay : public WindowTest {
 
 TEST_F(OnDisplay, WindowIsTitledAndSized)
 {
-    EXPECT_EQ(window_->net_wm_name(), "Hello, raylib");
-    EXPECT_EQ(window_->wm_name(), "Hello, raylib");
-    EXPECT_EQ(window_->size(), std::make_pair(800, 600));
+    EXPECT_EQ(window_->net_wm_name(), expected::title);
+    EXPECT_EQ(window_->wm_name(), expected::title);
+    EXPECT_EQ(window_->size(), std::make_pair(expected::width, expected::height));
 }
 
 TEST_F(OnDisplay, FirstFramesShowExactlyTheSquareAtTheCentreOnBlack)
 {
+    expected_frame_ = harness::picture_with_square(expected::width, expected::height, expected::start_x,
+                                                   expected::start_y, expected::square);
     for (int frame = 0; frame < 3; ++frame) {
         if (frame > 0) {
             ASSERT_TRUE(frames_->wait_past(presented_, frame_limit)) << "no frame presented after frame " << presented_;
@@ -78,22 +80,8 @@ TEST_F(OnDisplay, FirstFramesShowExactlyTheSquareAtTheCentreOnBlack)
         harness::Frame read = frames_->grab(*window_);
         last_frame_ = std::move(read.image);
         presented_ = read.presented;
-        ASSERT_EQ(last_frame_.width, 800);
-        ASSERT_EQ(last_frame_.height, 600);
-        long wrong = 0;
-        std::string first_wrong;
-        for (int y = 0; y < 600; ++y) {
-            for (int x = 0; x < 800; ++x) {
-                const bool inside = x >= 400 && x <= 499 && y >= 300 && y <= 399;
-                const harness::Rgb got = last_frame_.at(x, y);
-                if (got != (inside ? harness::red : harness::black) && wrong++ == 0) {
-                    std::ostringstream where;
-                    where << "(" << x << ", " << y << ") is " << int{got.r} << "," << int{got.g} << "," << int{got.b};
-                    first_wrong = where.str();
-                }
-            }
-        }
-        EXPECT_EQ(wrong, 0) << "pixels differ from the square at (400, 300) on black; the first: " << first_wrong;
+        EXPECT_EQ(harness::difference(last_frame_, expected_frame_, "the square at the centre on black"), std::nullopt)
+            << "frame " << presented_;
     }
 }
 
@@ -120,7 +108,7 @@ TEST_P(Moving, SquareMovesByStepsInOneDirectionOnly)
     const std::string moved = "moved by (" + std::to_string(dx) + ", " + std::to_string(dy) + ")";
     EXPECT_EQ(dx == 0, m.dx == 0) << moved;
     EXPECT_EQ(dy == 0, m.dy == 0) << moved;
-    EXPECT_GE((dx * m.dx) + (dy * m.dy), 10) << moved;
+    EXPECT_GE((dx * m.dx) + (dy * m.dy), expected::step) << moved;
 }
 
 // One key at a time, then pairs: only the first of W, S, A, D that is held acts.
@@ -185,9 +173,10 @@ TEST_F(OnDisplay, HoldingAKeyMovesTheSquare10PixelsAFrameAt60FramesASecond)
     EXPECT_EQ(last.fault, "");
     EXPECT_EQ(last.y, from.y);
     const auto frames = static_cast<int>(last_frame - first_frame);
-    EXPECT_EQ(last.x - first.x, 10 * frames)
+    EXPECT_EQ(last.x - first.x, expected::step * frames)
         << describe(first) << " to " << describe(last) << " over " << frames << " frames presented";
-    EXPECT_NEAR(static_cast<double>(second.size()), 60.0, 6.0) << "frames presented in a second";
+    EXPECT_NEAR(static_cast<double>(second.size()), expected::frames_per_second, expected::frames_per_second / 10.0)
+        << "frames presented in a second";
 }
 
 TEST_F(OnDisplay, EscapeEndsTheProgramWithinASecondWithStatusZero)
@@ -324,8 +313,8 @@ TEST_F(OnDisplay, KeyStormLeavesTheProgramSound)
             // A movement key: towards the centre two times in three.
             const bool inward = random() % 3 != 0;
             const bool horizontal = random() % 2 == 0;
-            const bool right = (last.x < 350) == inward;
-            const bool down = (last.y < 250) == inward;
+            const bool right = (last.x < (expected::width - expected::square) / 2) == inward;
+            const bool down = (last.y < (expected::height - expected::square) / 2) == inward;
             if (horizontal) {
                 key = right ? XK_d : XK_a;
             } else {
@@ -366,7 +355,7 @@ TEST_F(OnDisplay, KeyStormLeavesTheProgramSound)
     }
     EXPECT_EQ(after.fault, "");
     EXPECT_TRUE(on_grid(after)) << describe(after);
-    const unsigned long key = after.x < 400 ? XK_d : XK_a;
+    const unsigned long key = after.x < expected::start_x ? XK_d : XK_a;
     const Square moved = hold_until_moved({key});
     EXPECT_NE(moved.x, after.x) << "no longer moves on a key";
     window_->tap(XK_Escape);
@@ -384,13 +373,35 @@ std::string unused_display()
     }
 }
 
+// The harness's frame comparison names the first differing pixel from the top left.
+TEST(Harness, FrameComparisonNamesTheFirstDifferingPixelAndHowManyDiffer)
+{
+    const harness::Image want = harness::picture_with_square(4, 3, 1, 1, 2);
+    harness::Image got = want;
+    got.pixels[got.index(3, 0)] = {0, 0, 255};
+    got.pixels[got.index(1, 2)] = harness::black;
+    EXPECT_EQ(harness::difference(got, want, "the picture"),
+              "pixel (3, 0) is 0,0,255 where the picture has 0,0,0; 2 of 12 pixels differ");
+    EXPECT_EQ(harness::difference(want, want), std::nullopt);
+    EXPECT_EQ(harness::difference(harness::picture_with_square(4, 2, 0, 0, 0), want),
+              "the frame is 4x2 where expected is 4x3");
+    // The square found where its red lies, and the stray pixel named.
+    const harness::Square found = harness::find_square(got, 2);
+    EXPECT_TRUE(found.visible && found.x == 1 && found.y == 1);
+    EXPECT_EQ(found.fault,
+              "pixel (3, 0) is 0,0,255 where the square at (1, 1) on black has 0,0,0; 2 of 12 pixels differ");
+    // Cut by the top-left corner: only its bottom-right part shows.
+    const harness::Square cut = harness::find_square(harness::picture_with_square(4, 3, -1, -1, 2), 2);
+    EXPECT_TRUE(cut.visible && cut.x == -1 && cut.y == -1 && cut.fault.empty()) << cut.x << "," << cut.y << cut.fault;
+}
+
 // The harness itself: a program that dies at start-up is reported at once, with why.
 TEST(Harness, ProgramThatEndsBeforeItsWindowIsReportedAtOnceWithItsCause)
 {
     harness::VirtualDisplay display;
     harness::Program program{"/nonexistent/hello-raylib", {"DISPLAY=" + display.name()}};
     const auto started = Clock::now();
-    EXPECT_FALSE(harness::wait_for_window(display.connection(), "Hello, raylib", seconds{60}, &program));
+    EXPECT_FALSE(harness::wait_for_window(display.connection(), expected::title, seconds{60}, &program));
     EXPECT_LT(Clock::now() - started, seconds{10}) << "went on waiting for the window of a program that had ended";
     EXPECT_THAT(program.report(), testing::ContainsRegex("exited with status 127;.*No such file or directory"));
 }

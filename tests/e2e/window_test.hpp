@@ -50,13 +50,19 @@ inline std::string describe(const Square& s)
     return s.fault.empty() ? text : text + "; " + s.fault;
 }
 
-inline bool on_grid(const Square& s) { return (s.x - 400) % 10 == 0 && (s.y - 300) % 10 == 0; }
-inline bool wholly_inside(const Square& s) { return s.visible && s.x >= 0 && s.y >= 0 && s.x <= 700 && s.y <= 500; }
+inline bool on_grid(const Square& s)
+{
+    return (s.x - expected::start_x) % expected::step == 0 && (s.y - expected::start_y) % expected::step == 0;
+}
+inline bool wholly_inside(const Square& s)
+{
+    return s.visible && s.x >= 0 && s.y >= 0 && s.x <= expected::last_x && s.y <= expected::last_y;
+}
 inline bool partly_outside(const Square& s) { return s.visible && !wholly_inside(s); }
 
 // The program's window, watched frame by frame. A fixture deriving from it starts the
-// program and finds its window; on a failure the program's state and
-// standard error are printed and the last frame seen is saved.
+// program and finds its window; on a failure the program's state and standard error are
+// printed, and the last frame seen is saved beside the picture it should have been.
 class WindowTest : public testing::Test {
   protected:
     void TearDown() override
@@ -72,19 +78,24 @@ class WindowTest : public testing::Test {
             return;
         }
         const auto* test = testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string{test->test_suite_name()} + "." + test->name() + ".png";
+        std::string name = std::string{test->test_suite_name()} + "." + test->name();
         std::ranges::replace(name, '/', '_');  // parameterised tests' names hold slashes
         const std::filesystem::path path = std::filesystem::path{HELLO_E2E_FRAMES} / name;
-        if (harness::save_png(last_frame_, path)) {
-            std::cerr << "the last frame seen is in " << path.string() << "\n";
+        const Image want = expected_frame_.empty() ? harness::square_picture(last_frame_.width, last_frame_.height,
+                                                                             harness::find_square(last_frame_))
+                                                   : expected_frame_;
+        if (harness::save_png(last_frame_, path.string() + ".png") &&
+            harness::save_png(want, path.string() + ".expected.png")) {
+            std::cerr << "the last frame seen, and what it should have been, are in " << path.string()
+                      << ".png and .expected.png\n";
         }
     }
 
     // Waits for the program's window on `display`; a fatal failure when it does not come.
     void find_window(harness::Display* display)
     {
-        auto found = harness::wait_for_window(display, "Hello, raylib", start_limit, program_.get());
-        ASSERT_TRUE(found) << "no viewable window titled \"Hello, raylib\"";  // TearDown says why
+        auto found = harness::wait_for_window(display, expected::title, start_limit, program_.get());
+        ASSERT_TRUE(found) << "no viewable window titled \"" << expected::title << "\"";  // TearDown says why
         window_ = std::make_unique<harness::ClientWindow>(*found);
         display_connection_ = display;
     }
@@ -196,6 +207,7 @@ class WindowTest : public testing::Test {
     harness::Display* display_connection_ = nullptr;
     std::unique_ptr<harness::PresentedFrames> frames_;  // the window's, from its first frame
     Image last_frame_;
+    Image expected_frame_;       // what last_frame_ was held to, when not the square where it lies
     std::size_t presented_ = 0;  // how many frames it had presented when last_frame_ was read
     Square start_;
 };

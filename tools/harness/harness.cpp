@@ -264,6 +264,36 @@ bool save_png(const Image& image, const fs::path& path)
     return true;
 }
 
+std::string channels(Rgb pixel)
+{
+    return std::to_string(pixel.r) + "," + std::to_string(pixel.g) + "," + std::to_string(pixel.b);
+}
+
+std::optional<std::string> difference(const Image& got, const Image& want, std::string_view want_is)
+{
+    if (got.width != want.width || got.height != want.height) {
+        std::string said = "the frame is " + std::to_string(got.width) + "x" + std::to_string(got.height);
+        said += " where ";
+        said += want_is;
+        return said + " is " + std::to_string(want.width) + "x" + std::to_string(want.height);
+    }
+    return difference(got.pixels, want.pixels, got.width, want_is);
+}
+
+Image picture_with_square(int width, int height, int x, int y, int size, Rgb colour, Rgb background)
+{
+    Image picture{.width = width,
+                  .height = height,
+                  .pixels =
+                      std::vector<Rgb>(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), background)};
+    for (int row = std::max(y, 0); row < std::min(y + size, height); ++row) {
+        for (int column = std::max(x, 0); column < std::min(x + size, width); ++column) {
+            picture.pixels[picture.index(column, row)] = colour;
+        }
+    }
+    return picture;
+}
+
 Square find_square(const Image& frame, int size)
 {
     Square square;
@@ -271,46 +301,32 @@ Square find_square(const Image& frame, int size)
     int top = frame.height;
     int right = -1;
     int bottom = -1;
-    long reds = 0;
-    long others = 0;
     for (int y = 0; y < frame.height; ++y) {
         for (int x = 0; x < frame.width; ++x) {
-            const Rgb pixel = frame.at(x, y);
-            if (pixel == red) {
-                ++reds;
+            if (frame.at(x, y) == red) {
                 left = std::min(left, x);
                 right = std::max(right, x);
                 top = std::min(top, y);
                 bottom = std::max(bottom, y);
-            } else if (pixel != black) {
-                ++others;
             }
         }
     }
-    if (others > 0) {
-        square.fault = std::to_string(others) + " pixels are neither red nor black";
+    square.visible = right >= 0;
+    if (square.visible) {
+        // A square cut by the left or top edge shows only its right or bottom part.
+        square.x = left == 0 && right + 1 < size ? right + 1 - size : left;
+        square.y = top == 0 && bottom + 1 < size ? bottom + 1 - size : top;
     }
-    if (reds == 0) {
-        return square;
-    }
-    square.visible = true;
-    const int width = right - left + 1;
-    const int height = bottom - top + 1;
-    // A square cut by the left or top edge shows only its right or bottom part.
-    square.x = left == 0 && width < size ? right + 1 - size : left;
-    square.y = top == 0 && height < size ? bottom + 1 - size : top;
-    const int want_left = std::max(square.x, 0);
-    const int want_top = std::max(square.y, 0);
-    const int want_right = std::min(square.x + size, frame.width) - 1;
-    const int want_bottom = std::min(square.y + size, frame.height) - 1;
-    if (left != want_left || top != want_top || right != want_right || bottom != want_bottom ||
-        reds != static_cast<long>(width) * height) {
-        square.fault += (square.fault.empty() ? "" : "; ") + std::string{"the red area spans x "} +
-                        std::to_string(left) + ".." + std::to_string(right) + ", y " + std::to_string(top) + ".." +
-                        std::to_string(bottom) + " with " + std::to_string(reds) + " red pixels, not a " +
-                        std::to_string(size) + "x" + std::to_string(size) + " square cut only by the window";
-    }
+    const std::string picture =
+        square.visible ? "the square at (" + std::to_string(square.x) + ", " + std::to_string(square.y) + ") on black"
+                       : "black";
+    square.fault = difference(frame, square_picture(frame.width, frame.height, square, size), picture).value_or("");
     return square;
+}
+
+Image square_picture(int width, int height, const Square& square, int size)
+{
+    return picture_with_square(width, height, square.x, square.y, square.visible ? size : 0);
 }
 
 Display* connect(const std::string& name)

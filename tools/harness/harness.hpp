@@ -3,6 +3,7 @@
 // Used by the end-to-end tests, the headless run and the benchmarks.
 #pragma once
 
+#include "expected_window.hpp"
 #include "program.hpp"
 
 #include <chrono>
@@ -45,6 +46,48 @@ struct Image {
     [[nodiscard]] bool empty() const { return pixels.empty(); }
 };
 
+// "255,0,0".
+std::string channels(Rgb pixel);
+
+// How `got` differs from `want`, both row by row from the top left and `width` wide: the
+// first differing pixel, named from the top left with both colours, and how many differ;
+// nothing when they are the same. `want_is` names the other, as in "the stock build".
+template <class Pixel>
+std::optional<std::string> difference(const std::vector<Pixel>& got, const std::vector<Pixel>& want, int width,
+                                      std::string_view want_is = "expected")
+{
+    std::string said;
+    if (got.size() != want.size()) {
+        said = std::to_string(got.size());
+        said += " pixels where ";
+        said += want_is;
+        return said + " has " + std::to_string(want.size());
+    }
+    std::size_t first = 0;
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        if (!(got[i] == want[i]) && count++ == 0) {
+            first = i;
+        }
+    }
+    if (count == 0) {
+        return std::nullopt;
+    }
+    const auto columns = static_cast<std::size_t>(width);
+    said = "pixel (";
+    said += std::to_string(first % columns) + ", " + std::to_string(first / columns);
+    said += ") is " + channels(got[first]) + " where ";
+    said += want_is;
+    said += " has " + channels(want[first]) + "; ";
+    return said + std::to_string(count) + " of " + std::to_string(got.size()) + " pixels differ";
+}
+// The same for two images, which must also be of one size.
+std::optional<std::string> difference(const Image& got, const Image& want, std::string_view want_is = "expected");
+
+// A `background` picture with a `size` square of `colour` whose top-left corner is at
+// (x, y), clipped by the picture's edges.
+Image picture_with_square(int width, int height, int x, int y, int size, Rgb colour = red, Rgb background = black);
+
 // Writes the image as an 8-bit RGB PNG; false when it could not.
 bool save_png(const Image& image, const std::filesystem::path& path);
 
@@ -55,7 +98,10 @@ struct Square {
     int y = 0;
     std::string fault;  // empty when the frame is exactly the square, clipped by the window, on black
 };
-Square find_square(const Image& frame, int size = 100);
+// Where the red area lies, and how the frame differs from a `size` square there on black.
+Square find_square(const Image& frame, int size = expected::square);
+// The picture a frame of this size must be to show `square` and nothing else.
+Image square_picture(int width, int height, const Square& square, int size = expected::square);
 
 // A connection of the harness's own to the X server `name`, on which X errors (a window
 // that went away) are ignored rather than ending the process; nullptr when it cannot
