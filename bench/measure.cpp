@@ -144,20 +144,42 @@ void measure_stall(pid_t pid, harness::PresentedFrames& presents, Figures& f)
     f["stall_fps_after"] = frame_rate(later);
 }
 
+// The program's window on `display`, focused; throws when it does not come.
+harness::ClientWindow focused_window(const harness::VirtualDisplay& display, harness::Program& program,
+                                     const std::string& path)
+{
+    const auto found = harness::wait_for_window(display.connection(), expected::title, seconds{30}, &program);
+    if (!found) {
+        throw std::runtime_error{path + ": no window appeared; " + program.report()};
+    }
+    found->focus();
+    return *found;
+}
+
+// A program under measurement on an Xvfb of its own, its window found and focused, and
+// the frames it presents watched.
+struct Run {
+    explicit Run(const std::string& path)
+        // The software renderer renders on the program's own thread: steadier figures.
+        : program{path, {"DISPLAY=" + display.name(), "LP_NUM_THREADS=0"}},
+          window{focused_window(display, program, path)}, presents{display.connection(), window.id()}
+    {
+    }
+
+    harness::VirtualDisplay display;
+    Clock::time_point started = Clock::now();
+    harness::Program program;
+    harness::ClientWindow window;
+    harness::PresentedFrames presents;
+};
+
 Figures measure_once(const std::string& program, const Settings& settings)
 {
-    harness::VirtualDisplay display;
-    harness::Display* x = display.connection();
-    const auto started = Clock::now();
-    // The software renderer renders on the program's own thread: steadier figures.
-    harness::Program subject{program, {"DISPLAY=" + display.name(), "LP_NUM_THREADS=0"}};
-    const auto found = harness::wait_for_window(x, expected::title, seconds{30}, &subject);
-    if (!found) {
-        throw std::runtime_error{program + ": no window appeared; " + subject.report()};
-    }
-    const harness::ClientWindow& window = *found;
-    harness::PresentedFrames presents{x, window.id()};
-    window.focus();
+    Run run{program};
+    const auto started = run.started;
+    harness::Program& subject = run.program;
+    const harness::ClientWindow& window = run.window;
+    harness::PresentedFrames& presents = run.presents;
     Figures f;
 
     // Start-up: process start to the first presented frame that shows the square.
@@ -232,15 +254,10 @@ std::string cpu_model()
 // rate and resident memory.
 int soak(const std::string& program, int minutes, const std::string& json_path)
 {
-    harness::VirtualDisplay display;
-    harness::Program subject{program, {"DISPLAY=" + display.name(), "LP_NUM_THREADS=0"}};
-    const auto found = harness::wait_for_window(display.connection(), expected::title, seconds{30}, &subject);
-    if (!found) {
-        std::cerr << "error: " << program << ": no window appeared; " << subject.report() << "\n";
-        return 1;
-    }
-    found->focus();
-    harness::PresentedFrames presents{display.connection(), found->id()};
+    Run run{program};
+    harness::Program& subject = run.program;
+    const harness::ClientWindow* found = &run.window;
+    harness::PresentedFrames& presents = run.presents;
     std::cout << "soak: " << program << " for " << minutes << " min, D or A held for 0.25 s every 5 s\n";
     std::vector<double> fps;
     std::vector<double> rss;

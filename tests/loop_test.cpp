@@ -32,12 +32,8 @@ struct Outcome {
 Outcome run_program(const std::string& frames, bool window_ready = true)
 {
     // A directory of this run's own: no file of an earlier run can be read as this one's.
-    std::string dir = (fs::temp_directory_path() / "hello-raylib-calls-XXXXXX").string();
-    if (mkdtemp(dir.data()) == nullptr) {
-        ADD_FAILURE() << "cannot make a temporary directory";
-        return {};
-    }
-    const fs::path log = fs::path{dir} / "calls";
+    const harness::TemporaryDirectory dir{"hello-raylib-calls"};
+    const fs::path log = dir.path() / "calls";
     harness::Program program{HELLO_FAKE_PROGRAM,
                              {"FAKE_RAYLIB_FRAMES=" + frames,
                               std::string{"FAKE_RAYLIB_READY="} + (window_ready ? "1" : "0"),
@@ -52,7 +48,6 @@ Outcome run_program(const std::string& frames, bool window_ready = true)
     for (std::string line; std::getline(calls, line);) {
         run.calls.push_back(line);
     }
-    fs::remove_all(dir);
     return run;
 }
 

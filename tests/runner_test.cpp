@@ -101,8 +101,8 @@ TEST(Runner, ChildHoldsNoDescriptorOfTheCallersButItsOwnThree)
 
 TEST(RunnerDeathTest, TemporaryFilesAreRemovedWhenTheTestsAreStopped)
 {
-    std::string scratch = (std::filesystem::temp_directory_path() / "hello-raylib-runner-XXXXXX").string();
-    ASSERT_NE(mkdtemp(scratch.data()), nullptr);
+    const harness::TemporaryDirectory dir{"hello-raylib-runner"};
+    const std::string scratch = dir.path().string();
     const char* old = std::getenv("TMPDIR");
     const std::string saved = old != nullptr ? old : "";
     setenv("TMPDIR", scratch.c_str(), 1);
@@ -119,7 +119,6 @@ TEST(RunnerDeathTest, TemporaryFilesAreRemovedWhenTheTestsAreStopped)
         unsetenv("TMPDIR");
     }
     EXPECT_TRUE(std::filesystem::is_empty(scratch)) << "left in " << scratch;
-    std::filesystem::remove_all(scratch);
 }
 
 }  // namespace

@@ -31,12 +31,6 @@ struct Scene {
     bool raw = false;
 };
 
-std::string read(const fs::path& path)
-{
-    std::ifstream in{path, std::ios::binary};
-    return {std::istreambuf_iterator<char>{in}, std::istreambuf_iterator<char>{}};
-}
-
 // The two builds' runs of one mode, each to its end.
 struct Runs {
     std::unique_ptr<harness::Program> ours;
@@ -189,10 +183,11 @@ std::optional<std::string> difference(const fs::path& ours, const fs::path& stoc
         }
         int width = 0;
         int height = 0;
-        auto differs = state_difference(read(ours / (stem + ".state")), read(stock / (stem + ".state")), width, height);
+        auto differs = state_difference(harness::read_whole(ours / (stem + ".state")),
+                                        harness::read_whole(stock / (stem + ".state")), width, height);
         if (!differs) {
-            const std::string ours_data = read(ours / (stem + ".rgba"));
-            const std::string stock_data = read(stock / (stem + ".rgba"));
+            const std::string ours_data = harness::read_whole(ours / (stem + ".rgba"));
+            const std::string stock_data = harness::read_whole(stock / (stem + ".rgba"));
             differs = pixel_difference(ours_data, stock_data, width, height);
             if (differs && save_both(ours_data, stock_data, width, height, stem)) {
                 *differs += " (both saved in " + std::string{HELLO_LIBRARY_FRAMES} + ")";

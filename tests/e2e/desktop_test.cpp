@@ -53,13 +53,7 @@ class UnderOpenbox : public WindowTest {
         wait_for_first_frame();
     }
 
-    void TearDown() override
-    {
-        if (HasFailure() && openbox_) {
-            std::cerr << "openbox: " << openbox_->report() << "\n";
-        }
-        WindowTest::TearDown();
-    }
+    std::string surroundings() override { return openbox_ ? "openbox: " + openbox_->report() : ""; }
 
     std::unique_ptr<Openbox> openbox_;
 };
@@ -127,13 +121,7 @@ class OnSway : public WindowTest {
         ASSERT_TRUE(tree_) << "no window titled \"" << expected::title << "\" in sway's tree";
     }
 
-    void TearDown() override
-    {
-        if (HasFailure() && sway_) {
-            std::cerr << "sway: " << sway_->report() << "\n";
-        }
-        WindowTest::TearDown();
-    }
+    std::string surroundings() override { return sway_ ? "sway: " + sway_->report() : ""; }
 
     // The window's area on the screen, through the compositor.
     harness::Image screenshot() { return sway_->screenshot(tree_->x, tree_->y, tree_->width, tree_->height); }

@@ -37,14 +37,6 @@ std::optional<fs::path> entry_starting(const fs::path& dir, const std::string& p
     return std::nullopt;
 }
 
-std::string read_whole(const fs::path& path)
-{
-    std::ifstream in{path};
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // Runs a tool to its end: its standard output; throws when it fails.
 std::string run(const std::string& tool, const std::vector<std::string>& environment,
                 const std::vector<std::string>& arguments)
@@ -122,25 +114,6 @@ std::optional<TreeWindow> find_in(const nlohmann::json& node, const std::string&
 
 }  // namespace
 
-TemporaryDirectory::TemporaryDirectory(const std::string& name, const std::optional<harness::User>& user)
-{
-    std::string pattern = (fs::temp_directory_path() / (name + "-XXXXXX")).string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error{"cannot make a temporary directory"};
-    }
-    path_ = pattern;
-    if (user && chown(path_.c_str(), user->uid, user->gid) != 0) {
-        fs::remove(path_);
-        throw std::runtime_error{"cannot give " + path_.string() + " to user " + std::to_string(user->uid)};
-    }
-}
-
-TemporaryDirectory::~TemporaryDirectory()
-{
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-}
-
 Openbox::Openbox()
 {
     // A home of its own: its default settings, whatever the machine's user has set.
@@ -187,7 +160,7 @@ Sway::Sway(Output output)
         }
         user_ = nobody->second;
     }
-    dir_ = std::make_unique<TemporaryDirectory>("hello-raylib-sway", user_);
+    dir_ = std::make_unique<harness::TemporaryDirectory>("hello-raylib-sway", user_);
     const fs::path runtime = dir_->path() / "run";  // XDG_RUNTIME_DIR: the user's own, mode 0700
     fs::create_directory(runtime);
     fs::permissions(runtime, fs::perms::owner_all);
@@ -216,7 +189,7 @@ Sway::Sway(Output output)
         }
         std::this_thread::sleep_for(milliseconds{10});
     }
-    std::istringstream{read_whole(ready)} >> x_display_;
+    std::istringstream{harness::read_whole(ready)} >> x_display_;
     connection_ = harness::connect(x_display_);
     if (connection_ == nullptr) {
         throw std::runtime_error{"cannot connect to sway's Xwayland on " + x_display_ + ", or it has no XTest"};

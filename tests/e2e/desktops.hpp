@@ -12,22 +12,6 @@
 
 namespace e2e {
 
-// A temporary directory, removed with this object; given to `user` when one is named.
-class TemporaryDirectory {
-  public:
-    explicit TemporaryDirectory(const std::string& name, const std::optional<harness::User>& user = std::nullopt);
-    ~TemporaryDirectory();
-    TemporaryDirectory(const TemporaryDirectory&) = delete;
-    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
-    TemporaryDirectory(TemporaryDirectory&&) = delete;
-    TemporaryDirectory& operator=(TemporaryDirectory&&) = delete;
-
-    [[nodiscard]] const std::filesystem::path& path() const { return path_; }
-
-  private:
-    std::filesystem::path path_;
-};
-
 // openbox, with its default settings, managing an Xvfb of its own.
 class Openbox {
   public:
@@ -44,7 +28,7 @@ class Openbox {
 
   private:
     harness::VirtualDisplay display_;
-    TemporaryDirectory home_{"hello-raylib-openbox"};
+    harness::TemporaryDirectory home_{"hello-raylib-openbox"};
     std::unique_ptr<harness::Program> manager_;
 };
 
@@ -99,7 +83,7 @@ class Sway {
 
   private:
     std::optional<harness::User> user_;
-    std::unique_ptr<TemporaryDirectory> dir_;
+    std::unique_ptr<harness::TemporaryDirectory> dir_;
     std::unique_ptr<harness::Program> compositor_;
     std::string x_display_;
     harness::Display* connection_ = nullptr;

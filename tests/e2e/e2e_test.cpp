@@ -440,9 +440,9 @@ std::vector<pid_t> children_running(pid_t pid, const std::string& command)
 // printed, and leaves no temporary directory behind.
 TEST(HeadlessRun, XServerThatDiesEndsItSayingSoAndLeavesNothingBehind)
 {
-    std::string scratch = (fs::temp_directory_path() / "hello-raylib-headless-XXXXXX").string();
-    ASSERT_NE(mkdtemp(scratch.data()), nullptr);
-    const fs::path tmp = fs::path{scratch} / "tmp";
+    const harness::TemporaryDirectory dir{"hello-raylib-headless"};
+    const std::string scratch = dir.path().string();
+    const fs::path tmp = dir.path() / "tmp";
     fs::create_directory(tmp);
     {
         // Its standard output and error in one file, as a terminal shows them.
@@ -465,7 +465,6 @@ TEST(HeadlessRun, XServerThatDiesEndsItSayingSoAndLeavesNothingBehind)
         EXPECT_TRUE(std::regex_match(run.out(), in_order)) << run.out();
     }
     EXPECT_TRUE(fs::is_empty(tmp)) << "left in " << tmp.string();
-    fs::remove_all(scratch);
 }
 
 // Without a display, or one that offers no OpenGL the library can use, one line names

@@ -74,6 +74,9 @@ class WindowTest : public testing::Test {
         if (program_) {
             std::cerr << program_->report() << "\n";
         }
+        if (const std::string around = surroundings(); !around.empty()) {
+            std::cerr << around << "\n";
+        }
         if (last_frame_.empty()) {
             return;
         }
@@ -90,6 +93,10 @@ class WindowTest : public testing::Test {
                       << ".png and .expected.png\n";
         }
     }
+
+    // What a failure should also print of what the program runs in, such as its window
+    // manager's state and output.
+    virtual std::string surroundings() { return {}; }
 
     // Waits for the program's window on `display`; a fatal failure when it does not come.
     void find_window(harness::Display* display)

@@ -11,6 +11,7 @@
 #include <array>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <initializer_list>
@@ -77,23 +78,33 @@ std::string last_lines(int fd, std::size_t count)
 
 Atom atom(Display* display, const char* name) { return XInternAtom(display, name, False); }
 
-std::string text_property(Display* display, ::Window window, Atom property, Atom type)
+// A property's value when it has this type and format (8 or 32), read whole: its items
+// as Xlib hands them over (32-bit items as longs); nothing when it has not.
+std::optional<std::vector<unsigned char>> read_property(Display* display, ::Window window, Atom property, Atom type,
+                                                        int format)
 {
     Atom actual = None;
-    int format = 0;
+    int actual_format = 0;
     unsigned long count = 0;
     unsigned long after = 0;
     unsigned char* data = nullptr;
-    std::string text;
-    if (XGetWindowProperty(display, window, property, 0, 1024, False, type, &actual, &format, &count, &after, &data) ==
-            Success &&
+    std::optional<std::vector<unsigned char>> value;
+    if (XGetWindowProperty(display, window, property, 0, 1024, False, type, &actual, &actual_format, &count, &after,
+                           &data) == Success &&
         data != nullptr) {
-        if (actual == type && format == 8) {
-            text.assign(reinterpret_cast<const char*>(data), count);
+        if (actual == type && actual_format == format) {
+            const std::size_t item = format == 8 ? 1 : sizeof(long);
+            value.emplace(data, data + (count * item));
         }
         XFree(data);
     }
-    return text;
+    return value;
+}
+
+std::string text_property(Display* display, ::Window window, Atom property, Atom type)
+{
+    const auto text = read_property(display, window, property, type, 8);
+    return text ? std::string{text->begin(), text->end()} : std::string{};
 }
 
 // A client message of 32-bit items about `about`, sent to `to` for those who listen with `mask`.
@@ -114,21 +125,13 @@ void send_message(Display* display, ::Window to, ::Window about, const char* typ
 // A property holding one window id, such as _NET_ACTIVE_WINDOW.
 std::optional<::Window> window_property(Display* display, ::Window window, const char* name)
 {
-    Atom actual = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    std::optional<::Window> found;
-    if (XGetWindowProperty(display, window, atom(display, name), 0, 1, False, XA_WINDOW, &actual, &format, &count,
-                           &after, &data) == Success &&
-        data != nullptr) {
-        if (actual == XA_WINDOW && format == 32 && count == 1) {
-            found = *reinterpret_cast<const ::Window*>(data);  // Xlib hands 32-bit items over as longs
-        }
-        XFree(data);
+    const auto items = read_property(display, window, atom(display, name), XA_WINDOW, 32);
+    if (!items || items->size() != sizeof(long)) {
+        return std::nullopt;
     }
-    return found;
+    long id = 0;
+    std::memcpy(&id, items->data(), sizeof id);
+    return static_cast<::Window>(id);
 }
 
 // A window's place in the tree: its root, its parent and its children, bottom first.

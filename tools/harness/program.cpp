@@ -24,12 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_whole(const fs::path& path)
-{
-    std::ifstream in{path, std::ios::binary};
-    return {std::istreambuf_iterator<char>{in}, {}};
-}
-
 // Writes a message in the child after fork(), where only plain system calls are safe.
 void child_say(std::initializer_list<const char*> parts)
 {
@@ -118,6 +112,31 @@ void remove_temporary_directories()
             live.used = 0;
         }
     }
+}
+
+std::string read_whole(const fs::path& path)
+{
+    std::ifstream in{path, std::ios::binary};
+    return {std::istreambuf_iterator<char>{in}, {}};
+}
+
+fs::path make_temporary_directory(const std::string& name, const std::optional<User>& user)
+{
+    std::string pattern = (fs::temp_directory_path() / (name + "-XXXXXX")).string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error{"cannot make a temporary directory in " + fs::temp_directory_path().string()};
+    }
+    if (user && chown(pattern.c_str(), user->uid, user->gid) != 0) {
+        fs::remove(pattern);
+        throw std::runtime_error{"cannot give " + pattern + " to user " + std::to_string(user->uid)};
+    }
+    return pattern;
+}
+
+TemporaryDirectory::~TemporaryDirectory()
+{
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
 }
 
 std::string describe(const ExitStatus& ending)
@@ -270,16 +289,11 @@ Program::Program(const fs::path& executable, const std::vector<std::string>& env
                  const std::vector<std::string>& wrapper, const std::vector<std::string>& arguments,
                  const std::optional<User>& user, const std::vector<int>& closed)
 {
-    std::string pattern = (fs::temp_directory_path() / "hello-raylib-run-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error{"cannot make a temporary directory"};
-    }
-    dir_ = pattern;
+    dir_ = make_temporary_directory("hello-raylib-run", user);
     slot_ = register_directory(dir_);
     work_dir_ = dir_ / "work";
     fs::create_directory(work_dir_);
-    if (user &&
-        (chown(dir_.c_str(), user->uid, user->gid) != 0 || chown(work_dir_.c_str(), user->uid, user->gid) != 0)) {
+    if (user && chown(work_dir_.c_str(), user->uid, user->gid) != 0) {
         remove_directory();
         throw std::runtime_error{"cannot give " + dir_.string() + " to user " + std::to_string(user->uid)};
     }

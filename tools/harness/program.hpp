@@ -34,6 +34,32 @@ struct User {
     gid_t gid = 0;
 };
 
+// A whole file's contents; empty when it cannot be read.
+std::string read_whole(const std::filesystem::path& path);
+
+// A new directory under the temporary directory, named NAME-XXXXXX, given to `user` when
+// one is named; throws std::runtime_error when it cannot be made.
+std::filesystem::path make_temporary_directory(const std::string& name, const std::optional<User>& user = std::nullopt);
+
+// Such a directory, removed with all it holds with this object.
+class TemporaryDirectory {
+  public:
+    explicit TemporaryDirectory(const std::string& name, const std::optional<User>& user = std::nullopt)
+        : path_{make_temporary_directory(name, user)}
+    {
+    }
+    ~TemporaryDirectory();
+    TemporaryDirectory(const TemporaryDirectory&) = delete;
+    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+    TemporaryDirectory(TemporaryDirectory&&) = delete;
+    TemporaryDirectory& operator=(TemporaryDirectory&&) = delete;
+
+    [[nodiscard]] const std::filesystem::path& path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
+};
+
 // What a child process starts with.
 struct ChildOptions {
     std::vector<std::string> argv;         // argv[0] is looked up on PATH
