@@ -62,7 +62,8 @@ TEST_F(UnderOpenbox, FramesTheWindowWhoseClientAreaIsExactly800x600WithTheSquare
 {
     const auto frame = window_->frame();
     ASSERT_TRUE(frame) << "the window is not framed";
-    const auto [frame_width, frame_height] = harness::ClientWindow{openbox_->display().connection(), *frame}.size();
+    const auto [frame_width, frame_height] =
+        harness::ClientWindow{openbox_->display().connection(), *frame}.size().value_or(std::pair{0, 0});
     EXPECT_GT(frame_height, expected::height) << "no title bar";
     EXPECT_GE(frame_width, expected::width);
     EXPECT_EQ(window_->size(), std::make_pair(expected::width, expected::height));

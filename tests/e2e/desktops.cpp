@@ -191,9 +191,6 @@ Sway::Sway(Output output)
     }
     std::istringstream{harness::read_whole(ready)} >> x_display_;
     connection_ = harness::connect(x_display_);
-    if (connection_ == nullptr) {
-        throw std::runtime_error{"cannot connect to sway's Xwayland on " + x_display_ + ", or it has no XTest"};
-    }
 }
 
 Sway::~Sway()

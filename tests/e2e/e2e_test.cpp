@@ -77,9 +77,10 @@ TEST_F(OnDisplay, FirstFramesShowExactlyTheSquareAtTheCentreOnBlack)
         if (frame > 0) {
             ASSERT_TRUE(frames_->wait_past(presented_, frame_limit)) << "no frame presented after frame " << presented_;
         }
-        harness::Frame read = frames_->grab(*window_);
-        last_frame_ = std::move(read.image);
-        presented_ = read.presented;
+        auto read = frames_->grab(*window_);
+        ASSERT_TRUE(read) << "the window could not be read";
+        last_frame_ = std::move(read->image);
+        presented_ = read->presented;
         EXPECT_EQ(harness::difference(last_frame_, expected_frame_, "the square at the centre on black"), std::nullopt)
             << "frame " << presented_;
     }

@@ -122,9 +122,12 @@ class WindowTest : public testing::Test {
     {
         const auto deadline = Clock::now() + limit;
         for (;;) {
-            harness::Frame frame = frames_->grab(*window_);
-            last_frame_ = std::move(frame.image);
-            presented_ = frame.presented;
+            if (auto frame = frames_->grab(*window_)) {
+                last_frame_ = std::move(frame->image);
+                presented_ = frame->presented;
+            } else {
+                last_frame_ = {};  // the window is gone
+            }
             const Square seen = harness::find_square(last_frame_);
             if (done(seen)) {
                 return seen;

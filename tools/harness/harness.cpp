@@ -341,9 +341,12 @@ Display* connect(const std::string& name)
     int error_base = 0;
     int major = 0;
     int minor = 0;
-    if (display != nullptr && XTestQueryExtension(display, &event_base, &error_base, &major, &minor) == 0) {
+    if (display == nullptr) {
+        throw std::runtime_error{"cannot connect to the X server " + name};
+    }
+    if (XTestQueryExtension(display, &event_base, &error_base, &major, &minor) == 0) {
         XCloseDisplay(display);
-        return nullptr;
+        throw std::runtime_error{"the X server " + name + " has no XTest extension"};
     }
     return display;
 }
@@ -398,10 +401,11 @@ VirtualDisplay::VirtualDisplay(int width, int height, const std::vector<std::str
         throw std::runtime_error{"Xvfb did not start; its last words: " + last_lines(log_fd_, 5)};
     }
     name_ = ":" + number.substr(0, number.find('\n'));
-    display_ = connect(name_);
-    if (display_ == nullptr) {
+    try {
+        display_ = connect(name_);
+    } catch (...) {
         end_child(server_);
-        throw std::runtime_error{"cannot connect to Xvfb on " + name_ + " or it has no XTest extension"};
+        throw;
     }
 }
 
@@ -431,27 +435,28 @@ std::string ClientWindow::net_wm_name() const
 
 std::string ClientWindow::wm_name() const { return text_property(display_, window_, XA_WM_NAME, XA_STRING); }
 
-std::pair<int, int> ClientWindow::size() const
+std::optional<std::pair<int, int>> ClientWindow::size() const
 {
     XWindowAttributes attributes{};
     if (XGetWindowAttributes(display_, window_, &attributes) == 0) {
-        return {0, 0};
+        return std::nullopt;
     }
-    return {attributes.width, attributes.height};
+    return std::pair{attributes.width, attributes.height};
 }
 
-Image ClientWindow::grab() const
+std::optional<Image> ClientWindow::grab() const
 {
-    const auto [width, height] = size();
-    Image image;
-    if (width <= 0 || height <= 0) {
-        return image;
+    const auto area = size();
+    if (!area || area->first <= 0 || area->second <= 0) {
+        return std::nullopt;
     }
+    const auto [width, height] = *area;
     XImage* x_image = XGetImage(display_, window_, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height),
                                 AllPlanes, ZPixmap);
     if (x_image == nullptr) {
-        return image;
+        return std::nullopt;
     }
+    Image image;
     image.width = width;
     image.height = height;
     image.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
@@ -475,7 +480,7 @@ Image ClientWindow::grab() const
 
 void ClientWindow::focus() const
 {
-    const auto [width, height] = size();
+    const auto [width, height] = size().value_or(std::pair{0, 0});
     XSetInputFocus(display_, window_, RevertToPointerRoot, CurrentTime);
     XWarpPointer(display_, None, window_, 0, 0, 0, 0, width / 2, height / 2);
     XSync(display_, False);
@@ -687,16 +692,19 @@ bool PresentedFrames::wait_past(std::size_t frames, Clock::duration timeout)
     }
 }
 
-Frame PresentedFrames::grab(const ClientWindow& window)
+std::optional<Frame> PresentedFrames::grab(const ClientWindow& window)
 {
-    Frame frame;
-    frame.image = window.grab();
+    auto image = window.grab();
     // The image was read by the last request made: frames presented before it carry an
     // earlier request's number.
     const unsigned long read_by = NextRequest(display_) - 1;
-    take_events(read_by, &frame.presented);
+    std::size_t presented = 0;
+    take_events(read_by, &presented);
     seen_.clear();  // what next() hands out comes after this image
-    return frame;
+    if (!image) {
+        return std::nullopt;
+    }
+    return Frame{.image = std::move(*image), .presented = presented};
 }
 
 }  // namespace harness

@@ -1,6 +1,16 @@
 // Drives the real program on a real X server: a private Xvfb, the program as a child
 // process, its window found by title, its pixels read back, real key events sent.
 // Used by the end-to-end tests, the headless run and the benchmarks.
+//
+// How each part says that something went wrong (program.hpp keeps the same rules):
+// - Setting up (the X server, a connection, a child process, a temporary directory, a
+//   Damage watch) throws std::runtime_error saying what failed: nothing can go on without it.
+// - Reading (a window's size or pixels, a property, a window or a window manager looked
+//   for) gives std::optional: nothing when it is not there, or not there in time.
+// - Waiting for something, or writing a file, gives bool: whether it happened.
+// - Two ways out that others impose: a child that cannot be started writes why and exits
+//   126 or 127 (it runs after fork()), and a broken X connection ends this process with
+//   one line, as Xlib allows nothing else.
 #pragma once
 
 #include "expected_window.hpp"
@@ -104,7 +114,7 @@ Square find_square(const Image& frame, int size = expected::square);
 Image square_picture(int width, int height, const Square& square, int size = expected::square);
 
 // A connection of the harness's own to the X server `name`, on which X errors (a window
-// that went away) are ignored rather than ending the process; nullptr when it cannot
+// that went away) are ignored rather than ending the process; throws when it cannot
 // connect or the server has no XTest.
 Display* connect(const std::string& name);
 
@@ -141,9 +151,9 @@ class ClientWindow {
     [[nodiscard]] XWindow id() const { return window_; }
     [[nodiscard]] std::string net_wm_name() const;  // _NET_WM_NAME, UTF-8
     [[nodiscard]] std::string wm_name() const;      // WM_NAME
-    [[nodiscard]] std::pair<int, int> size() const;
-    // The client area's pixels; empty when the window cannot be read.
-    [[nodiscard]] Image grab() const;
+    [[nodiscard]] std::optional<std::pair<int, int>> size() const;
+    // The client area's pixels.
+    [[nodiscard]] std::optional<Image> grab() const;
     // Gives the window the keyboard focus and puts the pointer in it.
     void focus() const;
     // A key press or release through XTest, sent at once.
@@ -210,7 +220,7 @@ class PresentedFrames {
     // Waits until more than `frames` have been presented; false on time-out.
     bool wait_past(std::size_t frames, Clock::duration timeout);
     // The window's pixels now, with the number of frames presented before them.
-    Frame grab(const ClientWindow& window);
+    std::optional<Frame> grab(const ClientWindow& window);
 
   private:
     // Takes the Damage events queued, counting each frame; `before_request`: the count when

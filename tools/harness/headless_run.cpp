@@ -37,20 +37,27 @@ int run(const fs::path& program_path, const fs::path& out_dir)
     // once the square has stayed put over two frames.
     harness::PresentedFrames frames{display.connection(), window->id()};
     const auto shot = [&](const std::string& name, bool at_rest) {
-        harness::Frame frame = frames.grab(*window);
-        harness::Square square = harness::find_square(frame.image);
-        std::size_t since = frame.presented;
-        while ((at_rest ? frame.presented < since + 2 : !square.visible) &&
-               frames.wait_past(frame.presented, seconds{10})) {
-            frame = frames.grab(*window);
-            const harness::Square now = harness::find_square(frame.image);
+        auto frame = frames.grab(*window);
+        if (!frame) {
+            return false;
+        }
+        harness::Square square = harness::find_square(frame->image);
+        std::size_t since = frame->presented;
+        while ((at_rest ? frame->presented < since + 2 : !square.visible) &&
+               frames.wait_past(frame->presented, seconds{10})) {
+            auto next = frames.grab(*window);
+            if (!next) {
+                return false;
+            }
+            frame = std::move(next);
+            const harness::Square now = harness::find_square(frame->image);
             if (now.x != square.x || now.y != square.y || now.visible != square.visible) {
-                since = frame.presented;
+                since = frame->presented;
             }
             square = now;
         }
         const fs::path path = out_dir / ("hello-raylib-" + name + ".png");
-        if (!harness::save_png(frame.image, path)) {
+        if (!harness::save_png(frame->image, path)) {
             return false;
         }
         std::cout << "    " << path.string() << "  (square at " << square.x << ", " << square.y << ")\n";
@@ -65,7 +72,7 @@ int run(const fs::path& program_path, const fs::path& out_dir)
         saved = shot(name, true) && saved;
     }
     if (!saved) {
-        return fail("could not save the screenshots in " + out_dir.string());
+        return fail("could not read the window or save the screenshots in " + out_dir.string());
     }
 
     window->tap(XK_Escape);

@@ -1,5 +1,6 @@
 // Runs a program as a child process, in an empty working directory of its own, with its
 // standard output and error kept, and waits for it with a time limit.
+// Errors are said as harness.hpp says: setting up throws, reading gives std::optional.
 #pragma once
 
 #include <chrono>
