@@ -20,7 +20,6 @@
 #include <poll.h>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -166,8 +165,10 @@ std::optional<::Window> find_titled(Display* display, ::Window parent, std::stri
         return std::nullopt;
     }
     for (const ::Window child : node->children) {
-        XSelectInput(display, child, StructureNotifyMask | SubstructureNotifyMask | PropertyChangeMask);
-        watched.push_back(child);
+        if (std::ranges::find(watched, child) == watched.end()) {
+            XSelectInput(display, child, StructureNotifyMask | SubstructureNotifyMask | PropertyChangeMask);
+            watched.push_back(child);
+        }
         const ClientWindow candidate{display, child};
         XWindowAttributes attributes{};
         if ((candidate.net_wm_name() == title || candidate.wm_name() == title) &&
@@ -645,7 +646,7 @@ std::optional<Clock::time_point> PresentedFrames::next(Clock::duration timeout)
         take_events();
         if (!seen_.empty()) {
             const auto at = seen_.front();
-            seen_.erase(seen_.begin());
+            seen_.pop_front();
             return at;
         }
         const auto left = deadline - Clock::now();

@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -231,7 +232,7 @@ class PresentedFrames {
     int event_base_ = 0;
     XWindow damage_ = 0;
     std::size_t count_ = 0;
-    std::vector<Clock::time_point> seen_;  // frames taken but not yet handed out by next()
+    std::deque<Clock::time_point> seen_;  // frames taken but not yet handed out by next()
 };
 
 }  // namespace harness
