@@ -7,15 +7,20 @@
 #include <X11/Xlib.h>
 #undef Font
 
+#include <array>
 #include <bit>
 #include <cerrno>
+#include <csignal>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <sys/resource.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #if !defined(RAYLIB_VERSION_MAJOR) || RAYLIB_VERSION_MAJOR < 5
 #error "raylib 5.0 or newer is needed: point CMAKE_PREFIX_PATH at one, or run library/build-raylib.sh"
@@ -44,6 +49,21 @@ void open_standard_descriptors()
         }
     }
 }
+
+// An X error ends the program, as Xlib's own handler would, but in one line of its own
+// that names the cause. The library's window is the program's only one, and the program
+// never destroys it: a request on a window that is no more means another program
+// destroyed it.
+int on_x_error(Display* display, XErrorEvent* error)
+{
+    std::array<char, 160> text{};
+    XGetErrorText(display, error->error_code, text.data(), static_cast<int>(text.size()));
+    const bool gone = error->error_code == BadWindow || error->error_code == BadDrawable;
+    std::fprintf(stderr, "hello-raylib: %s (the X server's error: %s, to request %d)\n",
+                 gone ? "the window was destroyed by another program" : "the X server refused a request", text.data(),
+                 static_cast<int>(error->request_code));
+    std::exit(EXIT_FAILURE);
+}
 }  // namespace
 
 void init_window(std::int32_t width, std::int32_t height, std::string_view title)
@@ -53,6 +73,10 @@ void init_window(std::int32_t width, std::int32_t height, std::string_view title
         std::exit(EXIT_FAILURE);
     }
     open_standard_descriptors();
+    // Standard output carries only the library's log: a reader that goes away (a closed
+    // pipe) must not end the program.
+    static_cast<void>(std::signal(SIGPIPE, SIG_IGN));
+    static_cast<void>(XSetErrorHandler(on_x_error));
     // The library reads the title only while it creates the window.
     const std::string terminated{title};
     InitWindow(width, height, terminated.c_str());
@@ -60,8 +84,71 @@ void init_window(std::int32_t width, std::int32_t height, std::string_view title
 
 bool is_window_ready() { return IsWindowReady(); }
 
-// The library does not say why, so the X server is asked what it offers: the program's
-// only words with it, and only once the library has failed.
+namespace {
+// Measured with Mesa's software OpenGL: the library needs 5 descriptors beyond the three
+// standard ones (the X connection, its own pipe, OpenGL's files); a driver may need more.
+constexpr int descriptors_needed = 8;
+
+// How many more descriptors the process can open now, up to descriptors_needed.
+int free_descriptors()
+{
+    std::array<int, descriptors_needed> opened{};
+    int count = 0;
+    while (count < descriptors_needed) {
+        const int fd = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+        if (fd < 0) {
+            break;
+        }
+        opened.at(static_cast<std::size_t>(count++)) = fd;
+    }
+    for (int i = 0; i < count; ++i) {
+        close(opened.at(static_cast<std::size_t>(i)));
+    }
+    return count;
+}
+
+// A connection to the X server, and what the server said if it refused it. libxcb writes
+// a refusal's reason to standard error itself; here it is taken from there instead, so
+// that the program's one line can say it.
+struct Connection {
+    std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection{nullptr, &xcb_disconnect};
+    int screen = 0;
+    std::string refusal;
+};
+
+Connection connect_quietly(const char* name)
+{
+    Connection made;
+    std::array<int, 2> pipe_fds{-1, -1};
+    const int saved = dup(STDERR_FILENO);
+    const bool capture = saved >= 0 && pipe2(pipe_fds.data(), O_CLOEXEC | O_NONBLOCK) == 0;
+    if (capture) {
+        std::fflush(stderr);
+        dup2(pipe_fds[1], STDERR_FILENO);
+    }
+    made.connection.reset(xcb_connect(name, &made.screen));
+    if (capture) {
+        dup2(saved, STDERR_FILENO);
+        close(pipe_fds[1]);
+        std::array<char, 512> buffer{};
+        for (ssize_t got = 0; (got = read(pipe_fds[0], buffer.data(), buffer.size())) > 0;) {
+            made.refusal.append(buffer.data(), static_cast<std::size_t>(got));
+        }
+        close(pipe_fds[0]);
+    }
+    if (saved >= 0) {
+        close(saved);
+    }
+    // Its first line, without the blank ones around it.
+    const auto first = made.refusal.find_first_not_of(" \n");
+    made.refusal = first == std::string::npos ? "" : made.refusal.substr(first);
+    made.refusal = made.refusal.substr(0, made.refusal.find('\n'));
+    return made;
+}
+}  // namespace
+
+// The library does not say why, so the process and the X server are asked what they offer:
+// the program's only words with the server, and only once the library has failed.
 std::string window_failure()
 {
 #ifdef HELLO_OPENGL
@@ -76,17 +163,32 @@ std::string window_failure()
     if (name == nullptr || *name == '\0') {
         return "DISPLAY is unset or empty; run it on a graphical display";
     }
-    const std::string display = std::string{"\""} + name + "\"";
-    Display* connection = XOpenDisplay(name);
-    if (connection == nullptr) {
-        return "no X server answers on the display " + display + ", or it refuses this user";
+    // First, as asking the server below needs descriptors too.
+    if (free_descriptors() < descriptors_needed) {
+        rlimit limit{};
+        getrlimit(RLIMIT_NOFILE, &limit);
+        return "the process may open only " + std::to_string(limit.rlim_cur) +
+               " files at once (ulimit -n), too few for the X connection and OpenGL; raise the limit";
     }
-    int opcode = 0;
-    int event = 0;
-    int error = 0;
-    const bool glx = XQueryExtension(connection, "GLX", &opcode, &event, &error) != 0;
-    XCloseDisplay(connection);
-    if (through_glx && !glx) {
+    const std::string display = std::string{"\""} + name + "\"";
+    const Connection server = connect_quietly(name);
+    const int error = xcb_connection_has_error(server.connection.get());
+    if (error == XCB_CONN_CLOSED_INVALID_SCREEN) {
+        return "the X server of the display " + display + " has no screen " + std::to_string(server.screen);
+    }
+    if (error != 0) {
+        if (!server.refusal.empty()) {
+            return "the X server of the display " + display + " refuses this user: " + server.refusal +
+                   "; check XAUTHORITY, or ask the display's owner to let you in (xhost)";
+        }
+        return "no X server answers on the display " + display;
+    }
+    constexpr std::string_view glx_name = "GLX";
+    const auto cookie =
+        xcb_query_extension(server.connection.get(), static_cast<std::uint16_t>(glx_name.size()), glx_name.data());
+    const std::unique_ptr<xcb_query_extension_reply_t, decltype(&std::free)> glx{
+        xcb_query_extension_reply(server.connection.get(), cookie, nullptr), &std::free};
+    if (through_glx && (glx == nullptr || glx->present == 0)) {
         return "the X display " + display + " offers no OpenGL (it has no GLX extension); " + needs;
     }
     return "the X display " + display + " gave no OpenGL context the library could use; " + needs;

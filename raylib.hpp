@@ -21,18 +21,22 @@ struct Color {
 using Key = std::uint8_t;
 
 // Opens the window. A title holding a NUL character cannot be handed to the library:
-// the program then stops with a message on standard error and exit status 1.
+// the program then stops with a message on standard error and exit status 1. From here
+// on a log reader that goes away does not end the program, and an error the X server
+// reports (such as for a window another program destroyed) ends it with one line
+// naming it and exit status 1.
 void init_window(std::int32_t width, std::int32_t height, std::string_view title);
 // False when the library could not open the window or its graphics context.
 bool is_window_ready();
-// Once the window could not be opened: why, in words for the user, from what the display
-// itself says.
+// Once the window could not be opened: why, in words for the user, from what the process
+// and the display itself say (the descriptors left, the server's refusal, its screens,
+// GLX).
 std::string window_failure();
 void set_target_fps(std::int32_t fps);
 // True once the close control was used or Escape pressed; updated by end_drawing().
 bool window_should_close();
 void begin_drawing();
-// PresentedFrames the frame, waits out the rest of the frame time, then collects events.
+// Presents the frame, waits out the rest of the frame time, then collects events.
 void end_drawing();
 void clear_background(Color color);
 void draw_rect(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height, Color color);

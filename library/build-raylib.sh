@@ -3,9 +3,9 @@
 # signed source packages. Runs once: a finished prefix is left as it is.
 #   library/build-raylib.sh           the project's build of them, for OpenGL 2.1 and newer
 #   library/build-raylib.sh --stock   also raylib with its default options but for the
-#                                   same OpenGL, with none of our patches, for the
-#                                   benchmarks and the differential test of our patches,
-#                                   into build/deps/stock-prefix
+#                                   same OpenGL, and GLFW, with none of our patches, for
+#                                   the benchmarks and the differential test of our
+#                                   patches, into build/deps/stock-prefix
 #   library/build-raylib.sh --gles2   for OpenGL ES 2.0 instead, through EGL, for drivers that
 #                                   offer no desktop OpenGL: into build/deps/prefix-gles2
 #                                   (and with --stock, stock-prefix-gles2)
@@ -49,6 +49,11 @@ jobs=$(nproc)
 # Hardened as Debian builds its packages, like the program they are linked into.
 hardening="-fstack-protector-strong -D_FORTIFY_SOURCE=2"
 
+# Ours and the stock one alike: X11 only, the library alone.
+glfw_options=(-DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF -DCMAKE_POSITION_INDEPENDENT_CODE=ON
+  "-DCMAKE_C_FLAGS=$hardening" -DGLFW_BUILD_X11=ON -DGLFW_BUILD_WAYLAND=OFF
+  -DGLFW_BUILD_EXAMPLES=OFF -DGLFW_BUILD_TESTS=OFF -DGLFW_BUILD_DOCS=OFF)
+
 # For what cannot be fetched: a finished library from an older recipe still serves.
 fetch_failed() {
   if [ -f "$stamp" ]; then
@@ -66,22 +71,27 @@ logged() {
   "$@" >>"$log" 2>&1 || fail "building $step failed; see $log"
 }
 
-# raylib with its default options, against our GLFW, with the same compiler flags, for the
-# same OpenGL as ours: what our patches alone change shows against it.
+# raylib with its default options, against GLFW as Debian ships it, with the same compiler
+# flags and GLFW options as ours, for the same OpenGL: what our patches alone change shows
+# against it.
 build_stock() {
-  local stamp=$stock_prefix/built-from.txt raylib_src
-  raylib_src=$deps/src/$(sed -n 2p "$prefix/built-from.txt" | cut -d' ' -f2)
-  [ "$(cat "$stamp" 2>/dev/null)" = "$raylib_src" ] && return 0
-  echo "==> building raylib with its default options ($(basename "$raylib_src")), for comparison"
+  local stamp=$stock_prefix/built-from.txt sources glfw_src raylib_src
+  sources=$(sed -n 2p "$prefix/built-from.txt")
+  glfw_src=$deps/src/${sources%% *} raylib_src=$deps/src/${sources#* }
+  [ "$(cat "$stamp" 2>/dev/null)" = "$glfw_src $raylib_src" ] && return 0
+  echo "==> building GLFW and raylib as they ship ($(basename "$glfw_src"), $(basename "$raylib_src")), for comparison"
   need_space "$deps" 60 "building raylib with its default options"
   local staging=$deps/staging-stock$variant
-  rm -rf "$staging" "$builds/raylib-stock" "$builds/raylib-stock.log"
+  rm -rf "$staging" "$builds/glfw-stock" "$builds/raylib-stock" "$builds/glfw-stock.log" "$builds/raylib-stock.log"
+  logged glfw-stock cmake -S "$glfw_src" -B "$builds/glfw-stock" "${glfw_options[@]}" "-DCMAKE_INSTALL_PREFIX=$stock_prefix"
+  logged glfw-stock cmake --build "$builds/glfw-stock" -j "$jobs"
+  DESTDIR=$staging logged glfw-stock cmake --install "$builds/glfw-stock"
   logged raylib-stock cmake -S "$raylib_src" -B "$builds/raylib-stock" -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF \
     -DCMAKE_POSITION_INDEPENDENT_CODE=ON -DWITH_PIC=ON "-DCMAKE_C_FLAGS=$hardening" "-DCMAKE_INSTALL_PREFIX=$stock_prefix" \
-    "-DCMAKE_PREFIX_PATH=$prefix" -DUSE_EXTERNAL_GLFW=ON -DBUILD_EXAMPLES=OFF "-DOPENGL_VERSION=$opengl"
+    "-DCMAKE_PREFIX_PATH=$staging$stock_prefix" -DUSE_EXTERNAL_GLFW=ON -DBUILD_EXAMPLES=OFF "-DOPENGL_VERSION=$opengl"
   logged raylib-stock cmake --build "$builds/raylib-stock" -j "$jobs"
   DESTDIR=$staging logged raylib-stock cmake --install "$builds/raylib-stock"
-  echo "$raylib_src" >"$staging$stamp"
+  echo "$glfw_src $raylib_src" >"$staging$stamp"
   rm -rf "$stock_prefix"
   mv "$staging$stock_prefix" "$stock_prefix"
   rm -rf "$staging"
@@ -197,6 +207,9 @@ apply_patches() {
     fi
   done <"$patches/$name/series"
 }
+apply_patches glfw "$glfw_src"
+glfw_build_src=$patched_src
+glfw_applied=("${applied[@]}") glfw_skipped=("${skipped[@]}")
 apply_patches raylib "$raylib_src"
 raylib_build_src=$patched_src
 raylib_applied=("${applied[@]}") raylib_skipped=("${skipped[@]}")
@@ -204,10 +217,8 @@ raylib_applied=("${applied[@]}") raylib_skipped=("${skipped[@]}")
 common=(-DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF -DCMAKE_POSITION_INDEPENDENT_CODE=ON "-DCMAKE_C_FLAGS=$hardening"
   "-DCMAKE_INSTALL_PREFIX=$prefix" "-DCMAKE_PREFIX_PATH=$staging$prefix")
 
-echo "==> building GLFW ($(basename "$glfw_src"), X11 only)"
-logged glfw cmake -S "$glfw_src" -B "$builds/glfw" "${common[@]}" \
-  -DGLFW_BUILD_X11=ON -DGLFW_BUILD_WAYLAND=OFF \
-  -DGLFW_BUILD_EXAMPLES=OFF -DGLFW_BUILD_TESTS=OFF -DGLFW_BUILD_DOCS=OFF
+echo "==> building GLFW ($(basename "$glfw_src"), X11 only, with our patches: ${glfw_applied[*]:-none})"
+logged glfw cmake -S "$glfw_build_src" -B "$builds/glfw" "${common[@]}" "${glfw_options[@]}"
 logged glfw cmake --build "$builds/glfw" -j "$jobs"
 DESTDIR=$staging logged glfw cmake --install "$builds/glfw"
 
@@ -244,6 +255,8 @@ DESTDIR=$staging logged raylib cmake --install "$builds/raylib"
   echo "recipe $recipe"
   echo "$(basename "$glfw_src") $(basename "$raylib_src")"
   echo "opengl $opengl"
+  for patch in "${glfw_applied[@]}"; do echo "glfw patch applied: $patch"; done
+  for patch in "${glfw_skipped[@]}"; do echo "glfw patch NOT applied (did not apply): $patch"; done
   for patch in "${raylib_applied[@]}"; do echo "raylib patch applied: $patch"; done
   for patch in "${raylib_skipped[@]}"; do echo "raylib patch NOT applied (did not apply): $patch"; done
   printf '%s\n' "${flags[@]}"

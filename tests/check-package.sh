@@ -27,10 +27,10 @@ if bad=$(grep -nvE '^([A-Za-z-]+:( |$)|[[:blank:]]|$)' "$copyright"); then
 fi
 prefix=$(sed -n 's/^HELLO_RAYLIB_PREFIX:PATH=//p' CMakeCache.txt)
 if grep -qx "RAYLIB_INCLUDE_DIR:PATH=$prefix/include" CMakeCache.txt; then
-  while read -r patch; do
+  while read -r library patch; do
     grep -qF "$patch" "$copyright" ||
-      { echo "check-package: the copyright file does not name raylib patch $patch" >&2; exit 1; }
-  done < <(sed -n 's/^raylib patch applied: //p' "$prefix/built-from.txt")
+      { echo "check-package: the copyright file does not name $library patch $patch" >&2; exit 1; }
+  done < <(sed -nE 's/^(raylib|glfw) patch applied: /\1 /p' "$prefix/built-from.txt")
 fi
 appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml
 HELLO_E2E_PROGRAM="$root/usr/bin/hello-raylib" "$e2e_tests" --gtest_filter='Smoke.*' --gtest_brief=1

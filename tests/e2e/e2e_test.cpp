@@ -44,13 +44,19 @@ class OnDisplay : public WindowTest {
   protected:
     void SetUp() override { start(); }
 
-    // Starts the program with the descriptors of 0, 1, 2 in `closed` closed.
-    void start(const std::vector<int>& closed = {})
+    // Starts the program with the descriptors of 0, 1, 2 in `closed` closed, and with its
+    // standard output a pipe that nobody reads when `output_unread`.
+    void start(const std::vector<int>& closed = {}, bool output_unread = false)
     {
         display_ = std::make_unique<harness::VirtualDisplay>();
+        std::vector<std::string> run = wrapper();
+        if (output_unread) {
+            // Its reader ends at once; the program's own status is the shell's.
+            run.insert(run.begin(), {"/bin/bash", "-c", R"(set -o pipefail; "$0" "$@" | true)"});
+        }
         program_ =
             std::make_unique<harness::Program>(program_path(), std::vector<std::string>{"DISPLAY=" + display_->name()},
-                                               wrapper(), std::vector<std::string>{}, std::nullopt, closed);
+                                               run, std::vector<std::string>{}, std::nullopt, closed);
         find_window(display_->connection());
         if (HasFatalFailure()) {
             return;
@@ -246,11 +252,26 @@ TEST_F(Smoke, EachKeyMovesTheSquareThenEscapeEndsTheProgram)
     expect_clean_exit(frame_limit, "Escape");
 }
 
+// How the program's standard descriptors are when it starts.
+struct Descriptors {
+    std::vector<int> closed;
+    bool output_unread = false;  // standard output a pipe whose reader has gone
+};
+
+void PrintTo(const Descriptors& d, std::ostream* os)
+{
+    for (const int fd : d.closed) {
+        *os << "closed " << fd << " ";
+    }
+    *os << (d.output_unread ? "output unread" : "");
+}
+
 // Started with standard input, output or error closed, as some launchers and service
-// scripts start programs, it works as ever.
-class ClosedDescriptors : public OnDisplay, public testing::WithParamInterface<std::vector<int>> {
+// scripts start programs, or with a log reader that leaves (hello-raylib | head -1), it
+// works as ever.
+class ClosedDescriptors : public OnDisplay, public testing::WithParamInterface<Descriptors> {
   protected:
-    void SetUp() override { start(GetParam()); }
+    void SetUp() override { start(GetParam().closed, GetParam().output_unread); }
 };
 
 TEST_P(ClosedDescriptors, WindowShowsKeysMoveTheSquareAndEscapeEndsIt)
@@ -261,11 +282,14 @@ TEST_P(ClosedDescriptors, WindowShowsKeysMoveTheSquareAndEscapeEndsIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Started, ClosedDescriptors,
-                         testing::Values(std::vector<int>{0}, std::vector<int>{1}, std::vector<int>{2},
-                                         std::vector<int>{0, 1, 2}),
+                         testing::Values(Descriptors{{0}}, Descriptors{{1}}, Descriptors{{2}}, Descriptors{{0, 1, 2}},
+                                         Descriptors{{}, true}),
                          [](const auto& info) {
+                             if (info.param.output_unread) {
+                                 return std::string{"output_unread"};
+                             }
                              std::string name = "closed";
-                             for (const int fd : info.param) {
+                             for (const int fd : info.param.closed) {
                                  name += "_" + std::to_string(fd);
                              }
                              return name;
@@ -280,6 +304,18 @@ TEST_F(OnDisplay, LostDisplayEndsTheProgramWithinASecondSayingSo)
     EXPECT_TRUE(ending->exited) << "killed by signal " << ending->signal;
     EXPECT_NE(ending->code, 0);
     EXPECT_THAT(program_->err(), testing::ContainsRegex("X connection to :[0-9]+ broken"));
+}
+
+TEST_F(OnDisplay, WindowDestroyedByAnotherProgramEndsItSayingSoInOneLine)
+{
+    frames_.reset();  // it watches the window that goes
+    window_->destroy();
+    const auto ending = program_->wait(seconds{5});
+    ASSERT_TRUE(ending) << "still running after its window was destroyed";
+    EXPECT_EQ(harness::describe(*ending), "exited with status 1");
+    EXPECT_THAT(program_->err(),
+                testing::MatchesRegex("hello-raylib: the window was destroyed by another program \\(the X server's "
+                                      "error: Bad(Drawable|Window)[^\n]*\n"));
 }
 
 // Random presses and releases at a high rate, several keys held at once, for
@@ -468,37 +504,85 @@ TEST(HeadlessRun, XServerThatDiesEndsItSayingSoAndLeavesNothingBehind)
     EXPECT_TRUE(fs::is_empty(tmp)) << "left in " << tmp.string();
 }
 
-// Without a display, or one that offers no OpenGL the library can use, one line names
-// what was tried and what the program needs.
+// An X authority file of one entry for every display (family FamilyWild), with `cookie`
+// as its MIT-MAGIC-COOKIE-1; false when it could not be written.
+bool write_xauthority(const fs::path& path, const std::string& cookie)
+{
+    const auto counted = [](const std::string& text) {
+        return std::string{static_cast<char>(text.size() >> 8U), static_cast<char>(text.size() & 0xFFU)} + text;
+    };
+    std::ofstream file{path, std::ios::binary};
+    file << std::string{"\xff\xff"} << counted("") << counted("") << counted("MIT-MAGIC-COOKIE-1") << counted(cookie);
+    return static_cast<bool>(file.flush());
+}
+
+// Without a display, or one that refuses the program or offers no OpenGL the library can
+// use, one line names what was tried and what went wrong, and nothing else is written to
+// standard error.
 TEST(WithoutWindow, ProgramSaysWhyInOneLineAndExitsWithStatusOne)
 {
+    const harness::TemporaryDirectory dir{"hello-raylib-refusals"};
+    const fs::path server_cookie = dir.path() / "server";
+    const fs::path other_cookie = dir.path() / "other";
+    ASSERT_TRUE(write_xauthority(server_cookie, "0123456789abcdef") &&
+                write_xauthority(other_cookie, "fedcba9876543210"));
     const std::string unused = unused_display();
     const harness::VirtualDisplay without_glx{1024, 768, {"-extension", "GLX"}};
     const harness::VirtualDisplay with_glx;
+    // The tests' own connection to it shows the cookie, as its owner's would.
+    const char* own = std::getenv("XAUTHORITY");
+    const std::string own_authority = own != nullptr ? own : "";
+    setenv("XAUTHORITY", server_cookie.c_str(), 1);
+    const harness::VirtualDisplay with_cookie{1024, 768, {"-auth", server_cookie.string()}};
+    if (own != nullptr) {
+        setenv("XAUTHORITY", own_authority.c_str(), 1);
+    } else {
+        unsetenv("XAUTHORITY");
+    }
     struct Case {
         const char* what;
         std::vector<std::string> environment;
-        std::string says;  // a regular expression
+        std::string says;                  // a regular expression
+        std::vector<std::string> wrapper;  // such as a shell that lowers a limit first
     };
+    const std::string refuses = "the X server of the display \"" + with_cookie.name() + "\" refuses this user: ";
     const std::vector<Case> cases = {
-        {"DISPLAY unset", {"DISPLAY"}, "DISPLAY is unset or empty; run it on a graphical display"},
-        {"DISPLAY empty", {"DISPLAY="}, "DISPLAY is unset or empty; run it on a graphical display"},
-        {"no X server there", {"DISPLAY=" + unused}, "no X server answers on the display \"" + unused + "\""},
-        {"no such display", {"DISPLAY=garbage"}, "no X server answers on the display \"garbage\""},
+        {"DISPLAY unset", {"DISPLAY"}, "DISPLAY is unset or empty; run it on a graphical display", {}},
+        {"DISPLAY empty", {"DISPLAY="}, "DISPLAY is unset or empty; run it on a graphical display", {}},
+        {"no X server there", {"DISPLAY=" + unused}, "no X server answers on the display \"" + unused + "\"", {}},
+        {"no such display", {"DISPLAY=garbage"}, "no X server answers on the display \"garbage\"", {}},
+        {"no such screen",
+         {"DISPLAY=" + with_glx.name() + ".5"},
+         "the X server of the display \"" + with_glx.name() + ".5\" has no screen 5",
+         {}},
+        {"no authorization",
+         {"DISPLAY=" + with_cookie.name(), "XAUTHORITY=" + (dir.path() / "none").string()},
+         refuses + "Authorization required, but no authorization protocol specified; check XAUTHORITY",
+         {}},
+        {"the wrong cookie",
+         {"DISPLAY=" + with_cookie.name(), "XAUTHORITY=" + other_cookie.string()},
+         refuses + "Invalid MIT-MAGIC-COOKIE-1 key; check XAUTHORITY",
+         {}},
+        {"too few descriptors",
+         {"DISPLAY=" + with_glx.name()},
+         "the process may open only 6 files at once \\(ulimit -n\\), too few for the X connection and OpenGL",
+         {"/bin/sh", "-c", R"(ulimit -n 6 && exec "$0" "$@")"}},
         {"an X server without GLX",
          {"DISPLAY=" + without_glx.name()},
          "the X display \"" + without_glx.name() +
              "\" offers no OpenGL \\(it has no GLX extension\\); "
-             "the program needs (the )?OpenGL"},
+             "the program needs (the )?OpenGL",
+         {}},
         {"OpenGL older than the library needs",
          {"DISPLAY=" + with_glx.name(), "MESA_GL_VERSION_OVERRIDE=2.0", "MESA_GLSL_VERSION_OVERRIDE=110"},
          "the X display \"" + with_glx.name() +
              "\" gave no OpenGL context the library could use; "
-             "the program needs (the )?OpenGL"},
+             "the program needs (the )?OpenGL",
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        harness::Program program{program_path(), c.environment};
+        harness::Program program{program_path(), c.environment, c.wrapper};
         const auto ending = program.wait(seconds{10});
         ASSERT_TRUE(ending) << "still running without a window";
         EXPECT_TRUE(ending->exited) << "killed by signal " << ending->signal;

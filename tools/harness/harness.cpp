@@ -509,6 +509,12 @@ void ClientWindow::request_close() const
                  {static_cast<long>(atom(display_, "WM_DELETE_WINDOW")), CurrentTime});
 }
 
+void ClientWindow::destroy() const
+{
+    XDestroyWindow(display_, window_);
+    XSync(display_, False);
+}
+
 void ClientWindow::close_through_manager() const
 {
     // Source 2: from a pager or taskbar, the user's own request.

@@ -166,6 +166,8 @@ class ClientWindow {
     void request_close() const;
     // Asks the window manager to close it (_NET_CLOSE_WINDOW), as a taskbar does.
     void close_through_manager() const;
+    // Destroys it from outside its program, as `xdotool windowclose` does.
+    void destroy() const;
     // WM_CLASS: the instance name, then the class name.
     [[nodiscard]] std::pair<std::string, std::string> wm_class() const;
     // The window a window manager has put it in; nothing while it is the root's own child.
