@@ -1,10 +1,12 @@
 // Our build of raylib against the stock one: the same scenes, built against each, on one
 // private Xvfb; every frame's pixels and OpenGL state must be the same. Scenes that also
-// call OpenGL directly are compared and reported, not held to it.
+// call OpenGL directly are compared and reported, not held to it. A key tapped between two
+// frames is the one difference our build makes on purpose, held to exactly what it is.
 #include "harness.hpp"
 
 #include <gtest/gtest.h>
 
+#include <X11/keysym.h>
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -19,6 +21,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -28,7 +31,8 @@ namespace fs = std::filesystem;
 
 struct Scene {
     std::string name;
-    bool raw = false;
+    bool raw = false;  // also calls OpenGL directly
+    bool key = false;  // needs a key tapped, so runs alone in a test of its own
 };
 
 // The two builds' runs of one mode, each to its end.
@@ -69,10 +73,41 @@ class Differential : public ::testing::Test {
         std::vector<Scene> found;
         std::istringstream lines{list.out()};
         for (std::string line; std::getline(lines, line);) {
-            const auto space = line.find(' ');
-            found.push_back({line.substr(0, space), space != std::string::npos});
+            const std::string name = line.substr(0, line.find(' '));
+            found.push_back({name, line.find(" raw") != std::string::npos, line.find(" key") != std::string::npos});
         }
         return found;
+    }
+
+    // The scenes that run without a key, as "all" runs them.
+    static std::vector<Scene> keyless_scenes()
+    {
+        std::vector<Scene> found = scenes();
+        std::erase_if(found, [](const Scene& scene) { return scene.key; });
+        return found;
+    }
+
+    // Runs the scene "tap" in `executable`: D is tapped (pressed and released at once) into
+    // its focused window when it asks, and it is told so. To its end.
+    std::unique_ptr<harness::Program> run_tapped(const char* executable)
+    {
+        auto program =
+            std::make_unique<harness::Program>(executable, std::vector<std::string>{"DISPLAY=" + display_.name()},
+                                               std::vector<std::string>{}, std::vector<std::string>{"tap"});
+        const auto window = harness::wait_for_window(display_.connection(), "scenes", 30s, program.get());
+        EXPECT_TRUE(window) << program->report();
+        if (window) {
+            window->focus();
+            const auto deadline = harness::Clock::now() + 30s;
+            while (program->out().find("tap D") == std::string::npos && !program->ended() &&
+                   harness::Clock::now() < deadline) {
+                std::this_thread::sleep_for(10ms);
+            }
+            window->tap(XK_d);
+            std::ofstream{program->work_dir() / "tapped"};
+        }
+        program->wait(120s);
+        return program;
     }
 
   private:
@@ -214,7 +249,7 @@ void expect_same(const std::vector<Scene>& scenes, const fs::path& ours, const f
 
 TEST_F(Differential, EachSceneAloneInAWindowOfItsOwn)
 {
-    const auto all = scenes();
+    const auto all = keyless_scenes();
     ASSERT_FALSE(all.empty());
     std::string not_compared;
     for (const Scene& scene : all) {
@@ -236,7 +271,7 @@ TEST_F(Differential, AllScenesInOneWindow)
     if (runs.not_comparable) {
         GTEST_SKIP() << *runs.not_comparable;
     }
-    expect_same(scenes(), runs.ours->work_dir(), runs.stock->work_dir());
+    expect_same(keyless_scenes(), runs.ours->work_dir(), runs.stock->work_dir());
 }
 
 TEST_F(Differential, AllScenesInOneWindowWithMultisampling)
@@ -245,7 +280,46 @@ TEST_F(Differential, AllScenesInOneWindowWithMultisampling)
     if (runs.not_comparable) {
         GTEST_SKIP() << *runs.not_comparable;
     }
-    expect_same(scenes(), runs.ours->work_dir(), runs.stock->work_dir());
+    expect_same(keyless_scenes(), runs.ours->work_dir(), runs.stock->work_dir());
+}
+
+// D pressed and released within one poll of events, while frame 1 is drawn: the stock
+// build loses it; ours keeps it down for frame 2 (IsKeyDown and IsKeyPressed, so the scene
+// draws its red square) and released in frame 3 (IsKeyReleased). Each frame's key state is
+// written after its poll. Nothing else differs.
+TEST_F(Differential, KeyTappedWithinOnePollIsDownForOneFrameInOursAndLostInTheStockBuild)
+{
+    const auto ours = run_tapped(HELLO_SCENES_OURS);
+    const auto stock = run_tapped(HELLO_SCENES_STOCK);
+    ASSERT_TRUE(ours->ended() && stock->ended()) << ours->report() << stock->report();
+    const std::string none = "key D down 0 pressed 0 released 0";
+    const std::array<std::string, 4> ours_keys = {none, "key D down 1 pressed 1 released 0",
+                                                  "key D down 0 pressed 0 released 1", none};
+    for (std::size_t frame = 0; frame < ours_keys.size(); ++frame) {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        const std::string stem = "tap-" + std::to_string(frame);
+        std::string ours_state = harness::read_whole(ours->work_dir() / (stem + ".state"));
+        std::string stock_state = harness::read_whole(stock->work_dir() / (stem + ".state"));
+        const auto key_line = [](std::string& state) {
+            const auto at = state.find("key D ");
+            const std::string line = at == std::string::npos ? "" : state.substr(at, state.find('\n', at) - at);
+            if (at != std::string::npos) {
+                state.erase(at);
+            }
+            return line;
+        };
+        EXPECT_EQ(key_line(ours_state), ours_keys.at(frame));
+        EXPECT_EQ(key_line(stock_state), none);
+        int width = 0;
+        int height = 0;
+        EXPECT_EQ(state_difference(ours_state, stock_state, width, height).value_or("the same"), "the same");
+        const auto pixels = pixel_difference(harness::read_whole(ours->work_dir() / (stem + ".rgba")),
+                                             harness::read_whole(stock->work_dir() / (stem + ".rgba")), width, height);
+        EXPECT_EQ(pixels.value_or("the same"),
+                  frame == 2 ? "pixel (10, 10) is 230,41,55,255 where the stock build has 0,0,0,255; "
+                               "10000 of 76800 pixels differ"
+                             : "the same");
+    }
 }
 
 }  // namespace

@@ -1,12 +1,16 @@
 // Scenes drawn through raylib's API, each frame's pixels and OpenGL state written out, so
 // that the same scenes built against two builds of raylib can be compared file by file.
-//   scenes all           every scene, one after another, in one window
+//   scenes all           every scene but those that need a key, one after another, in
+//                        one window
 //   scenes all --msaa    the same in a window with 4x multisampling
 //   scenes NAME          that scene alone, in a window of its own
 //   scenes --list        the scenes' names, one a line; "raw" after those that also call
-//                        OpenGL directly, as a program outside raylib's API would
+//                        OpenGL directly, as a program outside raylib's API would, "key"
+//                        after those that need a key tapped
 // Writes NAME-FRAME.rgba (the frame's pixels, bottom row first) and NAME-FRAME.state (one
-// line per piece of state) into the working directory. Exits 0 once all is written.
+// line per piece of state, D's key state too) into the working directory. Exits 0 once
+// all is written. A scene that needs a key writes "tap D" on standard output and waits,
+// without polling events, until a file named "tapped" is in the working directory.
 #include <raylib.h>
 
 #include <GL/gl.h>
@@ -15,6 +19,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
+#include <unistd.h>
 
 enum { width = 320, height = 240 };
 
@@ -278,6 +283,24 @@ static void resized(int frame)
         draw_3d((float)frame);
 }
 
+// D tapped while frame 1 is drawn, pressed and released before the next poll of events,
+// which then sees both.
+static void tap(int frame)
+{
+    ClearBackground(BLACK);
+    if (frame == 1) {
+        puts("tap D");
+        fflush(stdout);
+        for (int i = 0; i < 1000 && access("tapped", F_OK) != 0; ++i)
+            nanosleep(&(struct timespec){0, 10000000}, NULL);
+        if (access("tapped", F_OK) != 0)
+            fail("no key was tapped");
+        nanosleep(&(struct timespec){0, 50000000}, NULL);  // for the X server to send both
+    }
+    if (IsKeyDown(KEY_D))
+        DrawRectangle(10, 10, 100, 100, RED);
+}
+
 // The shapes through a texture of the program's own.
 static void shapes_texture(int frame)
 {
@@ -362,30 +385,32 @@ struct scene {
     const char* name;
     int frames;
     int raw;  // also calls OpenGL directly
+    int key;  // needs a key tapped
     void (*setup)(void);
     void (*draw)(int frame);
     void (*teardown)(void);
 };
 
 static const struct scene scenes[] = {
-    {"clear", 2, 0, NULL, clear, NULL},
-    {"shapes", 2, 0, NULL, shapes, NULL},
-    {"text", 2, 0, NULL, text, NULL},
-    {"textures", 2, 0, textures_setup, textures, textures_teardown},
-    {"blend-modes", 2, 0, textures_setup, blend_modes, textures_teardown},
-    {"blend-custom", 2, 0, NULL, blend_custom, NULL},
-    {"user-shader", 2, 0, shader_setup, user_shader, shader_teardown},
-    {"render-texture", 3, 0, target_setup, render_texture, target_teardown},
-    {"scissor", 2, 0, NULL, scissor, NULL},
-    {"smooth-lines", 2, 0, NULL, smooth_lines, NULL},
-    {"after-3d", 3, 0, NULL, after_3d, NULL},
-    {"before-3d", 4, 0, NULL, before_3d, NULL},
-    {"resized", 5, 0, NULL, resized, NULL},
-    {"shapes-texture", 2, 0, textures_setup, shapes_texture, textures_teardown},
-    {"immediate", 2, 0, NULL, immediate, NULL},
-    {"many", 2, 0, NULL, many, NULL},
-    {"raw-depth", 3, 1, NULL, raw_depth, NULL},
-    {"raw-stencil", 3, 1, NULL, raw_stencil, NULL},
+    {"clear", 2, 0, 0, NULL, clear, NULL},
+    {"shapes", 2, 0, 0, NULL, shapes, NULL},
+    {"text", 2, 0, 0, NULL, text, NULL},
+    {"textures", 2, 0, 0, textures_setup, textures, textures_teardown},
+    {"blend-modes", 2, 0, 0, textures_setup, blend_modes, textures_teardown},
+    {"blend-custom", 2, 0, 0, NULL, blend_custom, NULL},
+    {"user-shader", 2, 0, 0, shader_setup, user_shader, shader_teardown},
+    {"render-texture", 3, 0, 0, target_setup, render_texture, target_teardown},
+    {"scissor", 2, 0, 0, NULL, scissor, NULL},
+    {"smooth-lines", 2, 0, 0, NULL, smooth_lines, NULL},
+    {"after-3d", 3, 0, 0, NULL, after_3d, NULL},
+    {"before-3d", 4, 0, 0, NULL, before_3d, NULL},
+    {"resized", 5, 0, 0, NULL, resized, NULL},
+    {"shapes-texture", 2, 0, 0, textures_setup, shapes_texture, textures_teardown},
+    {"immediate", 2, 0, 0, NULL, immediate, NULL},
+    {"many", 2, 0, 0, NULL, many, NULL},
+    {"raw-depth", 3, 1, 0, NULL, raw_depth, NULL},
+    {"raw-stencil", 3, 1, 0, NULL, raw_stencil, NULL},
+    {"tap", 4, 0, 1, NULL, tap, NULL},
 };
 enum { scene_count = sizeof scenes / sizeof scenes[0] };
 
@@ -486,6 +511,7 @@ static void write_state(FILE* out)
     GLint program = 0;
     glGetIntegerv(0x8B8D, &program);  // GL_CURRENT_PROGRAM
     fprintf(out, "current program %s\n", program_name(program));
+    fprintf(out, "key D down %d pressed %d released %d\n", IsKeyDown(KEY_D), IsKeyPressed(KEY_D), IsKeyReleased(KEY_D));
     while (glGetError() != GL_NO_ERROR) {
     }
 }
@@ -536,7 +562,7 @@ int main(int argc, char** argv)
 {
     if (argc == 2 && strcmp(argv[1], "--list") == 0) {
         for (int i = 0; i < scene_count; ++i)
-            printf("%s%s\n", scenes[i].name, scenes[i].raw ? " raw" : "");
+            printf("%s%s%s\n", scenes[i].name, scenes[i].raw ? " raw" : "", scenes[i].key ? " key" : "");
         return 0;
     }
     const int all = argc >= 2 && strcmp(argv[1], "all") == 0;
@@ -557,7 +583,7 @@ int main(int argc, char** argv)
     if (!IsWindowReady())
         fail("could not open the window");
     for (int i = 0; i < scene_count; ++i) {
-        if (all || alone == &scenes[i])
+        if ((all && !scenes[i].key) || alone == &scenes[i])
             run(&scenes[i]);
     }
     CloseWindow();

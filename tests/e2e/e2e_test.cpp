@@ -186,6 +186,25 @@ TEST_F(OnDisplay, HoldingAKeyMovesTheSquare10PixelsAFrameAt60FramesASecond)
         << "frames presented in a second";
 }
 
+// A tap shorter than a frame (pressed and released between two of them, or within one
+// held a few milliseconds) moves the square one step, never none and never two.
+TEST_F(OnDisplay, TapsShorterThanAFrameEachMoveTheSquareOneStep)
+{
+    for (const milliseconds held : {milliseconds{0}, milliseconds{3}, milliseconds{8}}) {
+        for (int tap = 0; tap < 3; ++tap) {
+            SCOPED_TRACE("held " + std::to_string(held.count()) + " ms, tap " + std::to_string(tap + 1));
+            const Square from = settle();
+            window_->key(XK_d, true);
+            std::this_thread::sleep_for(held);
+            window_->key(XK_d, false);
+            const Square to = settle();
+            EXPECT_EQ(to.fault, "");
+            EXPECT_EQ(to.y, from.y);
+            EXPECT_EQ(to.x - from.x, expected::step) << describe(from) << " to " << describe(to);
+        }
+    }
+}
+
 TEST_F(OnDisplay, EscapeEndsTheProgramWithinASecondWithStatusZero)
 {
     window_->tap(XK_Escape);
