@@ -25,7 +25,7 @@ case "${1:-}" in
     clang-format clang-tidy cppcheck shellcheck  # static checks
     libsdl2-dev                               # the benchmark's SDL2 subject, built and checked too; raylib for SDL
     libdrm-dev libgbm-dev libegl-dev libgles-dev  # the test of our patches: raylib for DRM and OpenGL ES
-    openbox                                   # desktop tests: an X11 window manager that frames windows
+    openbox xcompmgr                          # desktop tests: an X11 window manager that frames windows, a compositor
     sway xwayland grim x11-xserver-utils      # desktop tests: a Wayland compositor, its X server, screenshots, xhost
     nlohmann-json3-dev                        # desktop tests: reading the compositor's window tree
     appstream                                 # the metainfo file's validator

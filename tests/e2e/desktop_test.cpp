@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -39,9 +40,12 @@ bool focused_by_the_manager(harness::Display* display, const harness::ClientWind
 // The program under openbox on an Xvfb, its window framed, focused and showing its first frame.
 class UnderOpenbox : public WindowTest {
   protected:
-    void SetUp() override
+    void SetUp() override { start(1024, 768); }
+
+    // On a screen that does not hold the whole window, its frames cannot be read.
+    void start(int width, int height, bool frames = true)
     {
-        openbox_ = std::make_unique<Openbox>();
+        openbox_ = std::make_unique<Openbox>(width, height);
         program_ = std::make_unique<harness::Program>(
             program_path(), std::vector<std::string>{"DISPLAY=" + openbox_->display().name()}, wrapper());
         find_window(openbox_->display().connection());
@@ -50,7 +54,9 @@ class UnderOpenbox : public WindowTest {
         }
         ASSERT_TRUE(focused_by_the_manager(openbox_->display().connection(), *window_))
             << "openbox never gave the window the focus";
-        wait_for_first_frame();
+        if (frames) {
+            wait_for_first_frame();
+        }
     }
 
     std::string surroundings() override { return openbox_ ? "openbox: " + openbox_->report() : ""; }
@@ -87,6 +93,61 @@ TEST_F(UnderOpenbox, EscapeEndsTheProgramWithStatusZero)
     expect_clean_exit(5 * slow, "Escape");
 }
 
+struct Screen {
+    int width;
+    int height;
+};
+
+void PrintTo(const Screen& s, std::ostream* os) { *os << s.width << "x" << s.height; }
+
+// On screens 600 pixels tall or less (netbooks' 1024x600, small panels' 800x480) as on a
+// taller one, the window opens with its title bar, and so its close button, on the screen.
+class UnderOpenboxOn : public UnderOpenbox, public testing::WithParamInterface<Screen> {
+  protected:
+    void SetUp() override
+    {
+        start(GetParam().width, GetParam().height, GetParam().height >= 600 + 40);  // a frame's height, and more
+    }
+};
+
+TEST_P(UnderOpenboxOn, TitleBarIsOnTheScreenAndItsCloseButtonEndsTheProgram)
+{
+    harness::Display* x = openbox_->display().connection();
+    const auto frame = window_->frame();
+    ASSERT_TRUE(frame) << "the window is not framed";
+    // Where the frame lies once the program has placed it: openbox maps it at a place of
+    // its own first. Centred where the frame fits, else its top-left corner at the screen's.
+    const Screen screen = GetParam();
+    std::pair<int, int> at{-1, -1};
+    std::pair<int, int> client{-1, -1};
+    std::pair<int, int> size{0, 0};
+    std::pair<int, int> want{0, 0};
+    const auto placed = [&] {
+        at = position_on_screen(x, *frame).value_or(at);
+        client = position_on_screen(x, window_->id()).value_or(client);
+        size = harness::ClientWindow{x, *frame}.size().value_or(size);
+        want = {size.first <= screen.width ? (screen.width - size.first) / 2 : 0,
+                size.second <= screen.height ? (screen.height - size.second) / 2 : 0};
+        return std::abs(at.first - want.first) <= 1 && std::abs(at.second - want.second) <= 1;
+    };
+    EXPECT_TRUE(harness::wait_until(x, start_limit, placed))
+        << "the frame's top-left corner is at (" << at.first << ", " << at.second << "), not at (" << want.first << ", "
+        << want.second << ") or one pixel from it";
+    const int title = client.second - at.second;
+    ASSERT_GT(title, 0) << "no title bar above the client area";
+    // The close button, at the title bar's right end in openbox's default theme.
+    const int close_x = at.first + size.first - 9;
+    ASSERT_LT(close_x, screen.width) << "the close button is off the screen";
+    click(x, close_x, at.second + (title / 2));
+    expect_clean_exit(5 * slow, "a click on the close button");
+    EXPECT_EQ(program_->err(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, UnderOpenboxOn,
+                         testing::Values(Screen{1024, 600}, Screen{800, 480}, Screen{1024, 768}), [](const auto& info) {
+                             return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         });
+
 // A taskbar ties a window to its launcher, and so to its name and icon, by this class.
 TEST_F(UnderOpenbox, WindowClassIsTheOneTheDesktopEntryNames)
 {
@@ -94,6 +155,60 @@ TEST_F(UnderOpenbox, WindowClassIsTheOneTheDesktopEntryNames)
     EXPECT_NE(named, "") << "the desktop entry names no StartupWMClass";
     EXPECT_EQ(window_->wm_class().second, named);
 }
+
+// With a compositing manager on a screen of 30 bits (deep colour), 16 or 24, the window is
+// opaque: the screen shows exactly the square on black where the window lies, though the
+// compositor's desktop beneath is grey.
+class UnderACompositor : public WindowTest, public testing::WithParamInterface<int> {
+  protected:
+    void SetUp() override
+    {
+        compositor_ = std::make_unique<Compositor>(GetParam());
+        program_ = std::make_unique<harness::Program>(
+            program_path(), std::vector<std::string>{"DISPLAY=" + compositor_->display().name()}, wrapper());
+        find_window(compositor_->display().connection());
+        if (HasFatalFailure()) {
+            return;
+        }
+        window_->focus();
+        wait_for_first_frame();
+    }
+
+    std::string surroundings() override { return compositor_ ? "xcompmgr: " + compositor_->report() : ""; }
+
+    std::unique_ptr<Compositor> compositor_;
+};
+
+TEST_P(UnderACompositor, ScreenShowsTheWindowOpaqueWithTheSquareOnBlack)
+{
+    harness::Display* x = compositor_->display().connection();
+    const auto at = position_on_screen(x, window_->id());
+    ASSERT_TRUE(at) << "the window went away";
+    expected_frame_ = harness::picture_with_square(expected::width, expected::height, expected::start_x,
+                                                   expected::start_y, expected::square);
+    // The window's area of the screen, once the compositor has drawn it as it should be.
+    std::optional<harness::Image> screen;
+    const auto shown = [&] {
+        screen = compositor_->screen();
+        if (!screen) {
+            return false;
+        }
+        last_frame_ = {.width = expected::width, .height = expected::height, .pixels = {}};
+        for (int row = 0; row < expected::height; ++row) {
+            for (int column = 0; column < expected::width; ++column) {
+                last_frame_.pixels.push_back(screen->at(at->first + column, at->second + row));
+            }
+        }
+        return !harness::difference(last_frame_, expected_frame_);
+    };
+    EXPECT_TRUE(harness::wait_until(x, start_limit, shown))
+        << harness::difference(last_frame_, expected_frame_, "the square at the centre on black").value_or("");
+    ASSERT_TRUE(screen) << "the screen could not be read";
+    EXPECT_NE(screen->at(0, 0), harness::black) << "the desktop beneath is black: a see-through window would not show";
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, UnderACompositor, testing::Values(30, 16, 24),
+                         [](const auto& info) { return std::to_string(info.param) + "_bits"; });
 
 // The program on sway through Xwayland, as its own user would run it there, its window
 // focused by the compositor and showing its first frame.

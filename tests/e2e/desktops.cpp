@@ -2,6 +2,7 @@
 #include "desktops.hpp"
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 #include <chrono>
 #include <cstdint>
 #include <fstream>
@@ -114,7 +115,7 @@ std::optional<TreeWindow> find_in(const nlohmann::json& node, const std::string&
 
 }  // namespace
 
-Openbox::Openbox()
+Openbox::Openbox(int width, int height) : display_{width, height}
 {
     // A home of its own: its default settings, whatever the machine's user has set.
     manager_ = std::make_unique<harness::Program>(
@@ -145,6 +146,44 @@ Openbox::Openbox()
 }
 
 Openbox::~Openbox() = default;
+
+Compositor::Compositor(int depth) : display_{1024, 768, {}, depth}
+{
+    manager_ = std::make_unique<harness::Program>("xcompmgr", std::vector<std::string>{"DISPLAY=" + display_.name()});
+    // Ready once it holds the screen's compositing manager selection.
+    harness::Display* x = display_.connection();
+    const ::Atom selection = XInternAtom(x, "_NET_WM_CM_S0", False);
+    if (!harness::wait_until(x, start_limit, [&] { return XGetSelectionOwner(x, selection) != None; })) {
+        throw std::runtime_error{"xcompmgr did not start on " + display_.name() + ": " + manager_->report()};
+    }
+}
+
+Compositor::~Compositor() = default;
+
+std::optional<harness::Image> Compositor::screen() const
+{
+    harness::Display* x = display_.connection();
+    return harness::ClientWindow{x, DefaultRootWindow(x)}.grab();
+}
+
+std::optional<std::pair<int, int>> position_on_screen(harness::Display* display, harness::XWindow window)
+{
+    int x = 0;
+    int y = 0;
+    ::Window child = 0;
+    if (XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child) == 0) {
+        return std::nullopt;
+    }
+    return std::pair{x, y};
+}
+
+void click(harness::Display* display, int x, int y)
+{
+    XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XSync(display, False);
+}
 
 Sway::Sway(Output output)
 {

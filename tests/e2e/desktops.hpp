@@ -12,10 +12,10 @@
 
 namespace e2e {
 
-// openbox, with its default settings, managing an Xvfb of its own.
+// openbox, with its default settings, managing an Xvfb of its own of this size.
 class Openbox {
   public:
-    Openbox();
+    explicit Openbox(int width = 1024, int height = 768);
     ~Openbox();
     Openbox(const Openbox&) = delete;
     Openbox& operator=(const Openbox&) = delete;
@@ -31,6 +31,33 @@ class Openbox {
     harness::TemporaryDirectory home_{"hello-raylib-openbox"};
     std::unique_ptr<harness::Program> manager_;
 };
+
+// xcompmgr, a compositing manager that draws each window with its alpha channel over what
+// lies beneath, on an Xvfb of its own of `depth` bits.
+class Compositor {
+  public:
+    explicit Compositor(int depth);
+    ~Compositor();
+    Compositor(const Compositor&) = delete;
+    Compositor& operator=(const Compositor&) = delete;
+    Compositor(Compositor&&) = delete;
+    Compositor& operator=(Compositor&&) = delete;
+
+    [[nodiscard]] harness::VirtualDisplay& display() { return display_; }
+    // The screen as the compositor draws it: the root window's pixels.
+    [[nodiscard]] std::optional<harness::Image> screen() const;
+    // "running" or how it ended, and its standard error.
+    std::string report() { return manager_->report(); }
+
+  private:
+    harness::VirtualDisplay display_;
+    std::unique_ptr<harness::Program> manager_;
+};
+
+// A window's top-left corner on the screen, or nothing when it is gone.
+std::optional<std::pair<int, int>> position_on_screen(harness::Display* display, harness::XWindow window);
+// A click of the first mouse button at (x, y) on the screen, through XTest.
+void click(harness::Display* display, int x, int y);
 
 // What the compositor's tree says of a window.
 struct TreeWindow {

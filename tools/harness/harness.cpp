@@ -221,16 +221,28 @@ void wait_for_input(Display* display, Clock::duration timeout)
     poll(&fd, 1, static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(timeout).count()));
 }
 
-// The shift that brings a colour mask's channel down to its low 8 bits.
-int channel_shift(unsigned long mask)
-{
-    int shift = 0;
-    while (mask > 0xff) {
-        mask >>= 1U;
-        ++shift;
+// One colour channel of a visual's pixels, read as 8 bits whatever its own width (5 or 6
+// bits at depth 16, 8 at 24, 10 at 30): the full value is 255.
+class Channel {
+  public:
+    explicit Channel(unsigned long mask) : mask_{mask}
+    {
+        while (mask != 0 && (mask & 1U) == 0) {
+            mask >>= 1U;
+            ++shift_;
+        }
+        max_ = mask == 0 ? 1 : mask;
     }
-    return shift;
-}
+    [[nodiscard]] std::uint8_t of(unsigned long pixel) const
+    {
+        return static_cast<std::uint8_t>((((pixel & mask_) >> shift_) * 255 + (max_ / 2)) / max_);
+    }
+
+  private:
+    unsigned long mask_;
+    int shift_ = 0;
+    unsigned long max_ = 1;
+};
 
 }  // namespace
 
@@ -352,7 +364,7 @@ Display* connect(const std::string& name)
     return display;
 }
 
-VirtualDisplay::VirtualDisplay(int width, int height, const std::vector<std::string>& options)
+VirtualDisplay::VirtualDisplay(int width, int height, const std::vector<std::string>& options, int depth)
 {
     std::array<int, 2> ready{};
     if (pipe2(ready.data(), O_CLOEXEC) != 0) {
@@ -365,9 +377,10 @@ VirtualDisplay::VirtualDisplay(int width, int height, const std::vector<std::str
         unlink(log_name.c_str());
     }
     ChildOptions xvfb;
-    xvfb.argv = {"Xvfb",      "-displayfd", "3",
-                 "-screen",   "0",          std::to_string(width) + "x" + std::to_string(height) + "x24",
-                 "-nolisten", "tcp",        "-noreset"};
+    xvfb.argv = {
+        "Xvfb",      "-displayfd", "3",
+        "-screen",   "0",          std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth),
+        "-nolisten", "tcp",        "-noreset"};
     xvfb.argv.insert(xvfb.argv.end(), options.begin(), options.end());
     for (char** e = environ; *e != nullptr; ++e) {
         xvfb.environment.emplace_back(*e);
@@ -461,18 +474,16 @@ std::optional<Image> ClientWindow::grab() const
     image.width = width;
     image.height = height;
     image.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    const int red_shift = channel_shift(x_image->red_mask);
-    const int green_shift = channel_shift(x_image->green_mask);
-    const int blue_shift = channel_shift(x_image->blue_mask);
+    const Channel red{x_image->red_mask};
+    const Channel green{x_image->green_mask};
+    const Channel blue{x_image->blue_mask};
     const bool direct = x_image->bits_per_pixel == 32 && x_image->byte_order == LSBFirst;
     for (int y = 0; y < height; ++y) {
         const auto* row = reinterpret_cast<const std::uint32_t*>(
             x_image->data + (static_cast<std::ptrdiff_t>(y) * x_image->bytes_per_line));
         for (int x = 0; x < width; ++x) {
             const unsigned long pixel = direct ? row[x] : XGetPixel(x_image, x, y);
-            image.pixels[image.index(x, y)] = {static_cast<std::uint8_t>((pixel & x_image->red_mask) >> red_shift),
-                                               static_cast<std::uint8_t>((pixel & x_image->green_mask) >> green_shift),
-                                               static_cast<std::uint8_t>((pixel & x_image->blue_mask) >> blue_shift)};
+            image.pixels[image.index(x, y)] = {red.of(pixel), green.of(pixel), blue.of(pixel)};
         }
     }
     XDestroyImage(x_image);

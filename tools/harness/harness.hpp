@@ -119,12 +119,13 @@ Image square_picture(int width, int height, const Square& square, int size = exp
 // connect or the server has no XTest.
 Display* connect(const std::string& name);
 
-// An Xvfb of its own on a free display, 24-bit, ended with this object (or with the
-// process that made it); `options` are added to its command line. Throws
+// An Xvfb of its own on a free display, of `depth` bits, ended with this object (or with
+// the process that made it); `options` are added to its command line. Throws
 // std::runtime_error when it cannot start.
 class VirtualDisplay {
   public:
-    explicit VirtualDisplay(int width = 1024, int height = 768, const std::vector<std::string>& options = {});
+    explicit VirtualDisplay(int width = 1024, int height = 768, const std::vector<std::string>& options = {},
+                            int depth = 24);
     ~VirtualDisplay();
     VirtualDisplay(const VirtualDisplay&) = delete;
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;
