@@ -301,6 +301,22 @@ static void tap(int frame)
         DrawRectangle(10, 10, 100, 100, RED);
 }
 
+// A larger size asked for in the frame that draws 3D, before its clear, without waiting
+// for it: the framebuffer may have it before the library has seen it. Then back, waited
+// for (smaller, the frame read back would lie partly outside the framebuffer).
+static void resized_unseen(int frame)
+{
+    if (frame == 1)
+        SetWindowSize(400, 300);
+    if (frame == 3)
+        resize(width, height);
+    ClearBackground(BLACK);
+    if (frame == 0)
+        draw_shapes(0.0f);
+    else
+        draw_3d((float)frame);
+}
+
 // The shapes through a texture of the program's own.
 static void shapes_texture(int frame)
 {
@@ -405,6 +421,7 @@ static const struct scene scenes[] = {
     {"after-3d", 3, 0, 0, NULL, after_3d, NULL},
     {"before-3d", 4, 0, 0, NULL, before_3d, NULL},
     {"resized", 5, 0, 0, NULL, resized, NULL},
+    {"resized-unseen", 4, 0, 0, NULL, resized_unseen, NULL},
     {"shapes-texture", 2, 0, 0, textures_setup, shapes_texture, textures_teardown},
     {"immediate", 2, 0, 0, NULL, immediate, NULL},
     {"many", 2, 0, 0, NULL, many, NULL},
