@@ -98,7 +98,7 @@ class Differential : public ::testing::Test {
         EXPECT_TRUE(window) << program->report();
         if (window) {
             window->focus();
-            const auto deadline = harness::Clock::now() + 30s;
+            const auto deadline = harness::Clock::now() + std::chrono::seconds{30};
             while (program->out().find("tap D") == std::string::npos && !program->ended() &&
                    harness::Clock::now() < deadline) {
                 std::this_thread::sleep_for(10ms);
@@ -283,42 +283,66 @@ TEST_F(Differential, AllScenesInOneWindowWithMultisampling)
     expect_same(keyless_scenes(), runs.ours->work_dir(), runs.stock->work_dir());
 }
 
-// D pressed and released within one poll of events, while frame 1 is drawn: the stock
-// build loses it; ours keeps it down for frame 2 (IsKeyDown and IsKeyPressed, so the scene
-// draws its red square) and released in frame 3 (IsKeyReleased). Each frame's key state is
-// written after its poll. Nothing else differs.
+// The line of `state` that holds D's key state, taken out of it.
+std::string take_key_line(std::string& state)
+{
+    const auto at = state.find("key D ");
+    if (at == std::string::npos) {
+        return "";
+    }
+    const auto end = state.find('\n', at);
+    std::string line = state.substr(at, end - at);
+    state.erase(at, end == std::string::npos ? std::string::npos : end - at + 1);
+    return line;
+}
+
+// One frame of the scene "tap" in both builds: ours has `ours_key` as D's key state, the
+// stock build none, and nothing else differs but, where `drawn_down`, the red square that
+// ours draws while D is down.
+void expect_tap_frame(const fs::path& ours, const fs::path& stock, int frame, const std::string& ours_key,
+                      bool drawn_down)
+{
+    SCOPED_TRACE("frame " + std::to_string(frame));
+    const std::string stem = "tap-" + std::to_string(frame);
+    std::string ours_state = harness::read_whole(ours / (stem + ".state"));
+    std::string stock_state = harness::read_whole(stock / (stem + ".state"));
+    EXPECT_EQ(take_key_line(ours_state), ours_key);
+    EXPECT_EQ(take_key_line(stock_state), "key D down 0 pressed 0 released 0");
+    int width = 0;
+    int height = 0;
+    EXPECT_EQ(state_difference(ours_state, stock_state, width, height).value_or("the same"), "the same");
+    const auto pixels = pixel_difference(harness::read_whole(ours / (stem + ".rgba")),
+                                         harness::read_whole(stock / (stem + ".rgba")), width, height);
+    EXPECT_EQ(pixels.value_or("the same"),
+              drawn_down ? "pixel (10, 10) is 230,41,55,255 where the stock build has 0,0,0,255; 10000 of 76800 "
+                           "pixels differ"
+                         : "the same");
+}
+
+// D pressed and released at once while frame 1 is drawn, so that one poll of events sees
+// both: the stock build loses it; ours has it down and pressed after that poll (the frame
+// after it draws the scene's red square) and released after the next. Each frame's key
+// state is written after its poll. Through EGL the poll after frame 2 is the one that sees
+// the tap; either is taken. Nothing else differs.
 TEST_F(Differential, KeyTappedWithinOnePollIsDownForOneFrameInOursAndLostInTheStockBuild)
 {
     const auto ours = run_tapped(HELLO_SCENES_OURS);
     const auto stock = run_tapped(HELLO_SCENES_STOCK);
     ASSERT_TRUE(ours->ended() && stock->ended()) << ours->report() << stock->report();
-    const std::string none = "key D down 0 pressed 0 released 0";
-    const std::array<std::string, 4> ours_keys = {none, "key D down 1 pressed 1 released 0",
-                                                  "key D down 0 pressed 0 released 1", none};
-    for (std::size_t frame = 0; frame < ours_keys.size(); ++frame) {
-        SCOPED_TRACE("frame " + std::to_string(frame));
-        const std::string stem = "tap-" + std::to_string(frame);
-        std::string ours_state = harness::read_whole(ours->work_dir() / (stem + ".state"));
-        std::string stock_state = harness::read_whole(stock->work_dir() / (stem + ".state"));
-        const auto key_line = [](std::string& state) {
-            const auto at = state.find("key D ");
-            const std::string line = at == std::string::npos ? "" : state.substr(at, state.find('\n', at) - at);
-            if (at != std::string::npos) {
-                state.erase(at);
-            }
-            return line;
-        };
-        EXPECT_EQ(key_line(ours_state), ours_keys.at(frame));
-        EXPECT_EQ(key_line(stock_state), none);
-        int width = 0;
-        int height = 0;
-        EXPECT_EQ(state_difference(ours_state, stock_state, width, height).value_or("the same"), "the same");
-        const auto pixels = pixel_difference(harness::read_whole(ours->work_dir() / (stem + ".rgba")),
-                                             harness::read_whole(stock->work_dir() / (stem + ".rgba")), width, height);
-        EXPECT_EQ(pixels.value_or("the same"),
-                  frame == 2 ? "pixel (10, 10) is 230,41,55,255 where the stock build has 0,0,0,255; "
-                               "10000 of 76800 pixels differ"
-                             : "the same");
+    const std::string down = "key D down 1 pressed 1 released 0";
+    int seen = 1;  // the frame after whose poll ours has D down
+    for (const int frame : {1, 2}) {
+        std::string state = harness::read_whole(ours->work_dir() / ("tap-" + std::to_string(frame) + ".state"));
+        if (take_key_line(state) == down) {
+            seen = frame;
+            break;
+        }
+    }
+    for (int frame = 0; frame < 6; ++frame) {
+        const std::string key = frame == seen       ? down
+                                : frame == seen + 1 ? "key D down 0 pressed 0 released 1"
+                                                    : "key D down 0 pressed 0 released 0";
+        expect_tap_frame(ours->work_dir(), stock->work_dir(), frame, key, frame == seen + 1);
     }
 }
 

@@ -427,7 +427,7 @@ static const struct scene scenes[] = {
     {"many", 2, 0, 0, NULL, many, NULL},
     {"raw-depth", 3, 1, 0, NULL, raw_depth, NULL},
     {"raw-stencil", 3, 1, 0, NULL, raw_stencil, NULL},
-    {"tap", 4, 0, 1, NULL, tap, NULL},
+    {"tap", 6, 0, 1, NULL, tap, NULL},
 };
 enum { scene_count = sizeof scenes / sizeof scenes[0] };
 

@@ -474,16 +474,16 @@ std::optional<Image> ClientWindow::grab() const
     image.width = width;
     image.height = height;
     image.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    const Channel red{x_image->red_mask};
-    const Channel green{x_image->green_mask};
-    const Channel blue{x_image->blue_mask};
+    const Channel reds{x_image->red_mask};
+    const Channel greens{x_image->green_mask};
+    const Channel blues{x_image->blue_mask};
     const bool direct = x_image->bits_per_pixel == 32 && x_image->byte_order == LSBFirst;
     for (int y = 0; y < height; ++y) {
         const auto* row = reinterpret_cast<const std::uint32_t*>(
             x_image->data + (static_cast<std::ptrdiff_t>(y) * x_image->bytes_per_line));
         for (int x = 0; x < width; ++x) {
             const unsigned long pixel = direct ? row[x] : XGetPixel(x_image, x, y);
-            image.pixels[image.index(x, y)] = {red.of(pixel), green.of(pixel), blue.of(pixel)};
+            image.pixels[image.index(x, y)] = {reds.of(pixel), greens.of(pixel), blues.of(pixel)};
         }
     }
     XDestroyImage(x_image);
