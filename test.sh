@@ -24,9 +24,10 @@ fi
 for preset in "${presets[@]}"; do
   echo "==> building ($preset)"
   cmake --preset "$preset" >/dev/null
-  # The OpenGL ES build runs only the end-to-end checks and the test of our patches.
+  # The OpenGL ES build runs only the end-to-end checks, the compositor's and the test of
+  # our patches.
   targets=()
-  [ "$preset" != gles2 ] || targets=(--target e2e_tests differential_tests)
+  [ "$preset" != gles2 ] || targets=(--target e2e_tests desktop_tests differential_tests)
   cmake --build --preset "$preset" -j "$(nproc)" "${targets[@]}" >/dev/null
   echo "==> testing ($preset)"
   ctest --preset "$preset" --no-tests=error
