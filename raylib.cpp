@@ -85,9 +85,10 @@ void init_window(std::int32_t width, std::int32_t height, std::string_view title
 bool is_window_ready() { return IsWindowReady(); }
 
 namespace {
-// Measured with Mesa's software OpenGL: the library needs 5 descriptors beyond the three
-// standard ones (the X connection, its own pipe, OpenGL's files); a driver may need more.
-constexpr int descriptors_needed = 8;
+// The library needs 5 descriptors beyond the three standard ones (the X connection, its
+// own pipe, OpenGL's files): measured with Mesa's software OpenGL, where a limit of 8 runs
+// and 7 does not. A driver may need more.
+constexpr int descriptors_needed = 5;
 
 // How many more descriptors the process can open now, up to descriptors_needed.
 int free_descriptors()

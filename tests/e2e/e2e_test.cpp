@@ -187,21 +187,34 @@ TEST_F(OnDisplay, HoldingAKeyMovesTheSquare10PixelsAFrameAt60FramesASecond)
 }
 
 // A tap shorter than a frame (pressed and released between two of them, or within one
-// held a few milliseconds) moves the square one step, never none and never two.
+// held a few milliseconds) moves the square one step, never none and never two. A tap
+// that took this process longer than 10 ms to send (it was not run in time) may have
+// lasted a frame, and is sent again.
 TEST_F(OnDisplay, TapsShorterThanAFrameEachMoveTheSquareOneStep)
 {
     for (const milliseconds held : {milliseconds{0}, milliseconds{3}, milliseconds{8}}) {
-        for (int tap = 0; tap < 3; ++tap) {
-            SCOPED_TRACE("held " + std::to_string(held.count()) + " ms, tap " + std::to_string(tap + 1));
+        int taps = 0;
+        for (int tries = 0; taps < 3 && tries < 10; ++tries) {
+            SCOPED_TRACE("held " + std::to_string(held.count()) + " ms, tap " + std::to_string(taps + 1));
             const Square from = settle();
+            const auto pressed = Clock::now();
             window_->key(XK_d, true);
             std::this_thread::sleep_for(held);
             window_->key(XK_d, false);
+            const auto sent = std::chrono::duration_cast<microseconds>(Clock::now() - pressed);
+            const bool in_time = sent <= held + milliseconds{10};
             const Square to = settle();
             EXPECT_EQ(to.fault, "");
             EXPECT_EQ(to.y, from.y);
-            EXPECT_EQ(to.x - from.x, expected::step) << describe(from) << " to " << describe(to);
+            if (!in_time) {
+                EXPECT_GE(to.x - from.x, expected::step) << describe(from) << " to " << describe(to);
+                continue;
+            }
+            ++taps;
+            EXPECT_EQ(to.x - from.x, expected::step)
+                << describe(from) << " to " << describe(to) << ", the tap sent in " << sent.count() << " us";
         }
+        EXPECT_EQ(taps, 3) << "taps held " << held.count() << " ms could not be sent in time";
     }
 }
 
