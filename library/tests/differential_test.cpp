@@ -339,9 +339,12 @@ TEST_F(Differential, KeyTappedWithinOnePollIsDownForOneFrameInOursAndLostInTheSt
         }
     }
     for (int frame = 0; frame < 6; ++frame) {
-        const std::string key = frame == seen       ? down
-                                : frame == seen + 1 ? "key D down 0 pressed 0 released 1"
-                                                    : "key D down 0 pressed 0 released 0";
+        std::string key = "key D down 0 pressed 0 released 0";
+        if (frame == seen) {
+            key = down;
+        } else if (frame == seen + 1) {
+            key = "key D down 0 pressed 0 released 1";
+        }
         expect_tap_frame(ours->work_dir(), stock->work_dir(), frame, key, frame == seen + 1);
     }
 }
