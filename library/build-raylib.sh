@@ -49,10 +49,12 @@ jobs=$(nproc)
 # Hardened as Debian builds its packages, like the program they are linked into.
 hardening="-fstack-protector-strong -D_FORTIFY_SOURCE=2"
 
-# Ours and the stock one alike: X11 only, the library alone.
-glfw_options=(-DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF -DCMAKE_POSITION_INDEPENDENT_CODE=ON
-  "-DCMAKE_C_FLAGS=$hardening" -DGLFW_BUILD_X11=ON -DGLFW_BUILD_WAYLAND=OFF
-  -DGLFW_BUILD_EXAMPLES=OFF -DGLFW_BUILD_TESTS=OFF -DGLFW_BUILD_DOCS=OFF)
+# Every library built here, ours and the stock ones: static, position-independent, hardened.
+library_options=(-DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF -DCMAKE_POSITION_INDEPENDENT_CODE=ON
+  "-DCMAKE_C_FLAGS=$hardening")
+# GLFW, ours and the stock one alike: X11 only, the library alone.
+glfw_options=(-DGLFW_BUILD_X11=ON -DGLFW_BUILD_WAYLAND=OFF -DGLFW_BUILD_EXAMPLES=OFF -DGLFW_BUILD_TESTS=OFF
+  -DGLFW_BUILD_DOCS=OFF)
 
 # For what cannot be fetched: a finished library from an older recipe still serves.
 fetch_failed() {
@@ -83,11 +85,12 @@ build_stock() {
   need_space "$deps" 60 "building raylib with its default options"
   local staging=$deps/staging-stock$variant
   rm -rf "$staging" "$builds/glfw-stock" "$builds/raylib-stock" "$builds/glfw-stock.log" "$builds/raylib-stock.log"
-  logged glfw-stock cmake -S "$glfw_src" -B "$builds/glfw-stock" "${glfw_options[@]}" "-DCMAKE_INSTALL_PREFIX=$stock_prefix"
+  logged glfw-stock cmake -S "$glfw_src" -B "$builds/glfw-stock" "${library_options[@]}" "${glfw_options[@]}" \
+    "-DCMAKE_INSTALL_PREFIX=$stock_prefix"
   logged glfw-stock cmake --build "$builds/glfw-stock" -j "$jobs"
   DESTDIR=$staging logged glfw-stock cmake --install "$builds/glfw-stock"
-  logged raylib-stock cmake -S "$raylib_src" -B "$builds/raylib-stock" -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF \
-    -DCMAKE_POSITION_INDEPENDENT_CODE=ON -DWITH_PIC=ON "-DCMAKE_C_FLAGS=$hardening" "-DCMAKE_INSTALL_PREFIX=$stock_prefix" \
+  logged raylib-stock cmake -S "$raylib_src" -B "$builds/raylib-stock" "${library_options[@]}" -DWITH_PIC=ON \
+    "-DCMAKE_INSTALL_PREFIX=$stock_prefix" \
     "-DCMAKE_PREFIX_PATH=$staging$stock_prefix" -DUSE_EXTERNAL_GLFW=ON -DBUILD_EXAMPLES=OFF "-DOPENGL_VERSION=$opengl"
   logged raylib-stock cmake --build "$builds/raylib-stock" -j "$jobs"
   DESTDIR=$staging logged raylib-stock cmake --install "$builds/raylib-stock"
@@ -214,8 +217,7 @@ apply_patches raylib "$raylib_src"
 raylib_build_src=$patched_src
 raylib_applied=("${applied[@]}") raylib_skipped=("${skipped[@]}")
 
-common=(-DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF -DCMAKE_POSITION_INDEPENDENT_CODE=ON "-DCMAKE_C_FLAGS=$hardening"
-  "-DCMAKE_INSTALL_PREFIX=$prefix" "-DCMAKE_PREFIX_PATH=$staging$prefix")
+common=("${library_options[@]}" "-DCMAKE_INSTALL_PREFIX=$prefix" "-DCMAKE_PREFIX_PATH=$staging$prefix")
 
 echo "==> building GLFW ($(basename "$glfw_src"), X11 only, with our patches: ${glfw_applied[*]:-none})"
 logged glfw cmake -S "$glfw_build_src" -B "$builds/glfw" "${common[@]}" "${glfw_options[@]}"

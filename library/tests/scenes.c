@@ -269,11 +269,12 @@ static void before_3d(int frame)
         draw_3d((float)frame);
 }
 
-// A new size between 2D and the first 3D, then back, with 3D after each.
-static void resized(int frame)
+// A new size between 2D and the first 3D, asked for by `grow` in the frame that draws
+// that 3D, then back, waited for, with 3D after each.
+static void resized_by(int frame, void (*grow)(int w, int h))
 {
     if (frame == 1)
-        resize(400, 300);
+        grow(400, 300);
     if (frame == 3)
         resize(width, height);
     ClearBackground(BLACK);
@@ -282,6 +283,14 @@ static void resized(int frame)
     else
         draw_3d((float)frame);
 }
+
+// The new size waited for before the frame's clear.
+static void resized(int frame) { resized_by(frame, resize); }
+
+// A larger size asked for before the frame's clear, not waited for: the framebuffer may
+// have it before the library has seen it (smaller, the frame read back would lie partly
+// outside the framebuffer).
+static void resized_unseen(int frame) { resized_by(frame, SetWindowSize); }
 
 // D tapped while frame 1 is drawn, pressed and released before the next poll of events,
 // which then sees both.
@@ -299,22 +308,6 @@ static void tap(int frame)
     }
     if (IsKeyDown(KEY_D))
         DrawRectangle(10, 10, 100, 100, RED);
-}
-
-// A larger size asked for in the frame that draws 3D, before its clear, without waiting
-// for it: the framebuffer may have it before the library has seen it. Then back, waited
-// for (smaller, the frame read back would lie partly outside the framebuffer).
-static void resized_unseen(int frame)
-{
-    if (frame == 1)
-        SetWindowSize(400, 300);
-    if (frame == 3)
-        resize(width, height);
-    ClearBackground(BLACK);
-    if (frame == 0)
-        draw_shapes(0.0f);
-    else
-        draw_3d((float)frame);
 }
 
 // The shapes through a texture of the program's own.
