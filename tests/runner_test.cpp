@@ -106,7 +106,7 @@ TEST(RunnerDeathTest, TemporaryFilesAreRemovedWhenTheTestsAreStopped)
     const char* old = std::getenv("TMPDIR");
     const std::string saved = old != nullptr ? old : "";
     setenv("TMPDIR", scratch.c_str(), 1);
-    for (const int signal : {SIGINT, SIGTERM}) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         const auto stopped_with = [](int stop) {
             const harness::Program program{"/bin/sleep", {}, {"/bin/sleep", "10"}};
             std::raise(stop);

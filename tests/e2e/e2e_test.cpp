@@ -536,6 +536,40 @@ TEST(HeadlessRun, XServerThatDiesEndsItSayingSoAndLeavesNothingBehind)
     EXPECT_TRUE(fs::is_empty(tmp)) << "left in " << tmp.string();
 }
 
+// The headless run stopped midway by a signal, as when its terminal is closed (SIGHUP),
+// leaves no temporary file behind; with a TMPDIR that names no directory it says so in
+// one line.
+TEST(HeadlessRun, StoppedBySignalLeavesNothingBehindAndABadTmpdirIsNamed)
+{
+    const harness::TemporaryDirectory dir{"hello-raylib-headless"};
+    const fs::path tmp = dir.path() / "tmp";
+    fs::create_directory(tmp);
+    const std::vector<std::string> arguments{fs::absolute(program_path()).string(), dir.path().string()};
+    for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) {
+        SCOPED_TRACE(strsignal(signal));
+        {
+            harness::Program run{HELLO_HEADLESS_RUN, {"TMPDIR=" + tmp.string()}, {}, arguments};
+            const auto deadline = Clock::now() + start_limit;
+            while (run.out().find("1-start.png") == std::string::npos && !run.ended() && Clock::now() < deadline) {
+                std::this_thread::sleep_for(milliseconds{10});
+            }
+            ASSERT_FALSE(run.ended()) << run.out() << run.report();
+            kill(run.pid(), signal);
+            const auto ending = run.wait(seconds{10});
+            ASSERT_TRUE(ending) << "still running after the signal";
+            EXPECT_FALSE(ending->exited) << harness::describe(*ending);
+            EXPECT_EQ(ending->signal, signal);
+        }
+        EXPECT_TRUE(fs::is_empty(tmp)) << "left in " << tmp.string();
+    }
+    harness::Program run{HELLO_HEADLESS_RUN, {"TMPDIR=/nonexistent"}, {}, arguments};
+    const auto ending = run.wait(seconds{10});
+    ASSERT_TRUE(ending) << "still running";
+    EXPECT_EQ(harness::describe(*ending), "exited with status 1");
+    EXPECT_EQ(run.err(), "error: TMPDIR is \"/nonexistent\", which cannot hold temporary files (No such file or "
+                         "directory); set TMPDIR to a writable directory, or unset it\n");
+}
+
 // An X authority file of one entry for every display (family FamilyWild), with `cookie`
 // as its MIT-MAGIC-COOKIE-1; false when it could not be written.
 bool write_xauthority(const fs::path& path, const std::string& cookie)

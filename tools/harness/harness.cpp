@@ -371,7 +371,7 @@ VirtualDisplay::VirtualDisplay(int width, int height, const std::vector<std::str
         throw std::runtime_error{"cannot make a pipe for Xvfb"};
     }
     // Xvfb's own messages, kept for when it does not start; the file has no name.
-    std::string log_name = (fs::temp_directory_path() / "hello-raylib-xvfb-XXXXXX").string();
+    std::string log_name = (temporary_root() / "hello-raylib-xvfb-XXXXXX").string();
     log_fd_ = mkostemp(log_name.data(), O_CLOEXEC);
     if (log_fd_ >= 0) {
         unlink(log_name.c_str());

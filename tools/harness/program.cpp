@@ -5,6 +5,7 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
@@ -34,7 +35,8 @@ void child_say(std::initializer_list<const char*> parts)
 }
 
 // The temporary directories of the programs now running, removed also when this process
-// is stopped by SIGINT or SIGTERM. Fixed slots: the handler may only touch plain memory.
+// is stopped by SIGINT, SIGTERM, SIGHUP (its terminal closed) or SIGQUIT. Fixed slots: the handler may only touch plain
+// memory.
 struct LiveDirectory {
     std::array<char, 256> dir{};
     std::array<char, 256> work{};
@@ -79,7 +81,7 @@ bool copy_path(std::array<char, 256>& to, const fs::path& path)
 int register_directory(const fs::path& dir)
 {
     static const bool installed = [] {
-        for (const int signal : {SIGINT, SIGTERM}) {
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
             struct sigaction old = {};
             if (sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) {
                 std::signal(signal, remove_live_directories);
@@ -120,11 +122,31 @@ std::string read_whole(const fs::path& path)
     return {std::istreambuf_iterator<char>{in}, {}};
 }
 
+fs::path temporary_root()
+{
+    const char* tmpdir = std::getenv("TMPDIR");
+    if (tmpdir == nullptr || *tmpdir == '\0') {
+        return "/tmp";
+    }
+    std::error_code error;
+    if (!fs::is_directory(tmpdir, error)) {
+        const std::string why = error ? error.message() : "not a directory";
+        throw std::runtime_error{"TMPDIR is \"" + std::string{tmpdir} + "\", which cannot hold temporary files (" +
+                                 why + "); set TMPDIR to a writable directory, or unset it"};
+    }
+    return tmpdir;
+}
+
 fs::path make_temporary_directory(const std::string& name, const std::optional<User>& user)
 {
-    std::string pattern = (fs::temp_directory_path() / (name + "-XXXXXX")).string();
+    const fs::path root = temporary_root();
+    std::string pattern = (root / (name + "-XXXXXX")).string();
     if (mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error{"cannot make a temporary directory in " + fs::temp_directory_path().string()};
+        std::string what = "cannot make a temporary directory in " + root.string() + " (" + std::strerror(errno) + ")";
+        if (std::getenv("TMPDIR") != nullptr) {
+            what += "; set TMPDIR to a writable directory, or unset it";
+        }
+        throw std::runtime_error{what};
     }
     if (user && chown(pattern.c_str(), user->uid, user->gid) != 0) {
         fs::remove(pattern);
@@ -209,6 +231,14 @@ pid_t start_child(const ChildOptions& options)
             {"cannot start ", argv.front(), ": cannot set up its standard error: ", strerrordesc_np(errno), "\n"});
         _exit(126);
     }
+    // Signals as a program started afresh has them: none ignored (a shell's background job
+    // ignores SIGINT and SIGQUIT), none blocked, and none handled by this process's handlers.
+    for (int signal = 1; signal < NSIG; ++signal) {
+        std::signal(signal, SIG_DFL);  // refused, harmlessly, for SIGKILL, SIGSTOP and the C library's own
+    }
+    sigset_t none{};
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
     // Another user next: changing the ids clears the death signal.
     if (options.user &&
         (setgroups(0, nullptr) != 0 || setresgid(options.user->gid, options.user->gid, options.user->gid) != 0 ||

@@ -38,6 +38,10 @@ struct User {
 // A whole file's contents; empty when it cannot be read.
 std::string read_whole(const std::filesystem::path& path);
 
+// The directory for temporary files: TMPDIR, or /tmp when that is unset or empty. Throws
+// std::runtime_error, saying what is wrong with TMPDIR, when it names no directory.
+std::filesystem::path temporary_root();
+
 // A new directory under the temporary directory, named NAME-XXXXXX, given to `user` when
 // one is named; throws std::runtime_error when it cannot be made.
 std::filesystem::path make_temporary_directory(const std::string& name, const std::optional<User>& user = std::nullopt);
@@ -121,7 +125,7 @@ class Program {
     void remove_directory();
 
     pid_t pid_ = -1;
-    int slot_ = -1;  // among the directories removed on SIGINT and SIGTERM
+    int slot_ = -1;  // among the directories removed when this process is stopped by a signal
     std::optional<ExitStatus> ending_;
     std::filesystem::path dir_;
     std::filesystem::path work_dir_;
