@@ -3,8 +3,9 @@
 # shell scripts. Prints what each finds and exits non-zero on any finding. Needs a
 # configured build (compile commands).
 #   tools/static-checks.sh [BUILD_DIR]
+[ -n "${BASH_VERSION:-}" ] || exec bash "$0" "$@"
 set -uo pipefail
-cd "$(dirname "$0")/.." || exit 1
+cd -P "$(dirname "$0")/.." || exit 1
 case "${1:-}" in -*) echo "usage: tools/static-checks.sh [BUILD_DIR]" >&2; exit 2 ;; esac
 [ $# -le 1 ] || { echo "usage: tools/static-checks.sh [BUILD_DIR]" >&2; exit 2; }
 build=${1:-build}
@@ -12,10 +13,19 @@ for tool in clang-format clang-tidy cppcheck shellcheck; do
   command -v "$tool" >/dev/null ||
     { echo "error: $tool is not installed; tools/install-packages.sh --test installs it" >&2; exit 1; }
 done
-raylib_include=$(sed -n 's/^RAYLIB_INCLUDE_DIR:PATH=//p' "$build/CMakeCache.txt" 2>/dev/null)
-[ -n "$raylib_include" ] || { echo "error: no configured build in $build; run ./test.sh first" >&2; exit 1; }
+db=$build/compile_commands.json
+[ -f "$db" ] || { echo "error: no configured build in $build; run ./test.sh first" >&2; exit 1; }
+root=$(pwd -P)
+# clang-format reads every source and header; clang-tidy and cppcheck each source the build
+# compiles, as it compiles it (the compile database), and with it each header it includes.
 mapfile -t sources < <(find . -path ./build -prune -o \( -name '*.cpp' -o -name '*.hpp' -o -name '*.c' \) -print | sort)
-mapfile -t units < <(printf '%s\n' "${sources[@]}" | grep '\.cpp$')
+mapfile -t units < <(sed -n 's/^  "file": "\(.*\)",\{0,1\}$/\1/p' "$db" | grep -F "$root/" | grep -vF "$root/build/" | sort -u)
+# A source this build does not compile (its target is not configured here) is named.
+for source in "${sources[@]}"; do
+  case $source in *.hpp) continue ;; esac
+  printf '%s\n' "${units[@]}" | grep -qxF "$root/${source#./}" ||
+    echo "note: $source is not compiled in $build, so clang-tidy and cppcheck do not check it"
+done
 # Shell scripts: by their first line, as some have no .sh in their name.
 mapfile -t scripts < <(find . \( -path ./build -o -path ./.git \) -prune -o -type f -print | sort | while read -r f; do
   head -n 1 "$f" | grep -qE '^(#!.*\b(ba)?sh\b|# shellcheck shell=)' && echo "$f"
@@ -33,17 +43,18 @@ printf '%s\n' "${units[@]}" | xargs -P "$(nproc)" -n 1 clang-tidy -p "$build" --
 [ "${PIPESTATUS[1]}" -eq 0 ] || failed=1
 
 # useStlAlgorithm is left out: for these short copies a plain loop reads better. The
-# library's header is read, so that the version check sees the library's version, but
-# what cppcheck finds inside the library is not ours to mend. Newer cppcheck notes that
-# it limits its branch analysis at the normal check level: that is a note, not a finding;
-# and that a callback's parameter could point to const, where the C library that calls
-# it (Xlib's event predicates) fixes its type.
+# include folders are the build's own, in the checkout; the library's header is read, so that the version
+# check sees the library's version, but what cppcheck finds inside the library build is
+# not ours to mend. Newer cppcheck notes that it limits its branch analysis at the normal
+# check level, and that it tries only some of the many #ifdef configurations of the
+# library's OpenGL header that scenes.c reads: notes, not findings; and that a callback's
+# parameter could point to const, where the C library that calls it (Xlib's event
+# predicates) fixes its type.
 echo "==> cppcheck"
+mapfile -t includes < <(grep -oE -- "-(I|isystem )$root(/[^ \"]*)?" "$db" | sed -E 's/^-(I|isystem )/-I/' | sort -u)
 cppcheck --enable=warning,style,performance,portability --inline-suppr --error-exitcode=1 --quiet --std=c++20 \
   --library=googletest --library=posix --suppress=useStlAlgorithm --suppress=normalCheckLevelMaxBranches \
-  --suppress=constParameterCallback \
-  -I . -I tools/harness -I tests -I bench -I "$raylib_include" "--suppress=*:$raylib_include/*" \
-  "${units[@]}" || failed=1
+  --suppress=toomanyconfigs --suppress=constParameterCallback "${includes[@]}" "--suppress=*:$root/build/*" "${units[@]}" || failed=1
 
 echo "==> shellcheck (${#scripts[@]} scripts)"
 shellcheck -x "${scripts[@]}" || failed=1

@@ -44,22 +44,22 @@ static void draw_shapes(float dx)
     DrawRectangle((int)dx + 10, 10, 60, 40, RED);
     DrawRectangle((int)dx + 40, 30, 60, 40, translucent);
     DrawRectangleGradientEx((Rectangle){dx + 110, 10, 60, 40}, RED, translucent, nearly, BLUE);
-    DrawRectanglePro((Rectangle){dx + 210, 40, 50, 30}, (Vector2){25, 15}, 30.0f, nearly);
-    DrawRectangleRounded((Rectangle){dx + 250, 10, 60, 40}, 0.5f, 8, faint);
+    DrawRectanglePro((Rectangle){dx + 210, 40, 50, 30}, (Vector2){25, 15}, 30.0F, nearly);
+    DrawRectangleRounded((Rectangle){dx + 250, 10, 60, 40}, 0.5F, 8, faint);
     DrawRectangleLines((int)dx + 10, 80, 60, 40, GREEN);
-    DrawRectangleLinesEx((Rectangle){dx + 80, 80, 60, 40}, 3.0f, translucent);
-    DrawCircle((int)dx + 180, 100, 20.0f, MAROON);
-    DrawCircleGradient((Vector2){dx + 230, 100}, 20.0f, WHITE, translucent);
-    DrawCircleSector((Vector2){dx + 280, 100}, 20.0f, 0.0f, 270.0f, 16, nearly);
-    DrawCircleLines((int)dx + 30, 150, 18.0f, YELLOW);
-    DrawRing((Vector2){dx + 80, 150}, 8.0f, 18.0f, 0.0f, 360.0f, 24, translucent);
-    DrawEllipse((int)dx + 130, 150, 25.0f, 12.0f, DARKGREEN);
+    DrawRectangleLinesEx((Rectangle){dx + 80, 80, 60, 40}, 3.0F, translucent);
+    DrawCircle((int)dx + 180, 100, 20.0F, MAROON);
+    DrawCircleGradient((Vector2){dx + 230, 100}, 20.0F, WHITE, translucent);
+    DrawCircleSector((Vector2){dx + 280, 100}, 20.0F, 0.0F, 270.0F, 16, nearly);
+    DrawCircleLines((int)dx + 30, 150, 18.0F, YELLOW);
+    DrawRing((Vector2){dx + 80, 150}, 8.0F, 18.0F, 0.0F, 360.0F, 24, translucent);
+    DrawEllipse((int)dx + 130, 150, 25.0F, 12.0F, DARKGREEN);
     DrawTriangle((Vector2){dx + 170, 130}, (Vector2){dx + 160, 170}, (Vector2){dx + 200, 170}, ORANGE);
-    DrawPoly((Vector2){dx + 230, 150}, 6, 18.0f, 15.0f, translucent);
-    DrawPolyLinesEx((Vector2){dx + 280, 150}, 5, 18.0f, 0.0f, 2.0f, PINK);
+    DrawPoly((Vector2){dx + 230, 150}, 6, 18.0F, 15.0F, translucent);
+    DrawPolyLinesEx((Vector2){dx + 280, 150}, 5, 18.0F, 0.0F, 2.0F, PINK);
     DrawLine((int)dx + 10, 190, (int)dx + 100, 230, WHITE);
-    DrawLineEx((Vector2){dx + 110, 190}, (Vector2){dx + 200, 230}, 4.0f, translucent);
-    DrawLineBezier((Vector2){dx + 210, 190}, (Vector2){dx + 300, 230}, 2.0f, LIME);
+    DrawLineEx((Vector2){dx + 110, 190}, (Vector2){dx + 200, 230}, 4.0F, translucent);
+    DrawLineBezier((Vector2){dx + 210, 190}, (Vector2){dx + 300, 230}, 2.0F, LIME);
     DrawPixel((int)dx + 5, 235, WHITE);
     const Vector2 strip[] = {{dx + 5, 180}, {dx + 5, 200}, {dx + 25, 180}, {dx + 25, 200}};
     DrawTriangleStrip(strip, 4, nearly);
@@ -67,13 +67,13 @@ static void draw_shapes(float dx)
 
 static void draw_3d(float angle)
 {
-    const Camera3D camera = {{6.0f, 5.0f, 6.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, 45.0f, CAMERA_PERSPECTIVE};
+    const Camera3D camera = {{6.0F, 5.0F, 6.0F}, {0.0F, 0.0F, 0.0F}, {0.0F, 1.0F, 0.0F}, 45.0F, CAMERA_PERSPECTIVE};
     BeginMode3D(camera);
     DrawPlane((Vector3){0, -1, 0}, (Vector2){6, 6}, DARKGRAY);
-    DrawCube((Vector3){0, 0, 0}, 2.0f, 2.0f, 2.0f, RED);
-    DrawCubeWires((Vector3){0, 0, 0}, 2.0f, 2.0f, 2.0f, WHITE);
-    DrawSphere((Vector3){1.5f * (float)angle, 0.5f, 1.0f}, 0.8f, translucent);
-    DrawGrid(8, 1.0f);
+    DrawCube((Vector3){0, 0, 0}, 2.0F, 2.0F, 2.0F, RED);
+    DrawCubeWires((Vector3){0, 0, 0}, 2.0F, 2.0F, 2.0F, WHITE);
+    DrawSphere((Vector3){1.5F * (float)angle, 0.5F, 1.0F}, 0.8F, translucent);
+    DrawGrid(8, 1.0F);
     EndMode3D();
 }
 
@@ -85,8 +85,9 @@ static void resize(int w, int h)
         PollInputEvents();
         nanosleep(&(struct timespec){0, 2000000}, NULL);
     }
-    if (GetRenderWidth() != w || GetRenderHeight() != h)
+    if (GetRenderWidth() != w || GetRenderHeight() != h) {
         fail("the window did not take its new size");
+    }
 }
 
 static void clear(int frame) { ClearBackground(frame == 0 ? RAYWHITE : (Color){10, 20, 30, 255}); }
@@ -94,7 +95,7 @@ static void clear(int frame) { ClearBackground(frame == 0 ? RAYWHITE : (Color){1
 static void shapes(int frame)
 {
     ClearBackground(BLACK);
-    draw_shapes((float)frame * 3.0f);
+    draw_shapes((float)frame * 3.0F);
 }
 
 static void text(int frame)
@@ -103,7 +104,7 @@ static void text(int frame)
     for (int i = 0; i < 4; ++i) {
         DrawRectangle(10 + (i * 70), 20, 60, 30, i % 2 ? translucent : RED);
         DrawText("Text", 15 + (i * 70), 25 + frame, 20, i % 2 ? WHITE : (Color){255, 255, 0, 140});
-        DrawCircle(40 + (i * 70), 90, 15.0f, nearly);
+        DrawCircle(40 + (i * 70), 90, 15.0F, nearly);
     }
     DrawText("Between shapes", 10, 140, 30, RAYWHITE);
     DrawRectangle(10, 180, 300, 10, faint);
@@ -124,10 +125,10 @@ static void textures(int frame)
     DrawRectangle(0, 0, 100, 100, RED);
     DrawTexture(checked, 10 + frame, 10, WHITE);
     DrawRectangle(40, 40, 60, 60, translucent);
-    DrawTexturePro(checked, (Rectangle){0, 0, 32, 32}, (Rectangle){120, 20, 96, 64}, (Vector2){0, 0}, 10.0f,
+    DrawTexturePro(checked, (Rectangle){0, 0, 32, 32}, (Rectangle){120, 20, 96, 64}, (Vector2){0, 0}, 10.0F,
                    (Color){255, 200, 200, 160});
-    DrawCircle(200, 150, 30.0f, RED);
-    DrawTextureEx(checked, (Vector2){220, 120}, 0.0f, 2.0f, nearly);
+    DrawCircle(200, 150, 30.0F, RED);
+    DrawTextureEx(checked, (Vector2){220, 120}, 0.0F, 2.0F, nearly);
 }
 
 // Every blend mode, each with opaque and translucent shapes, text and a texture.
@@ -136,8 +137,9 @@ static void blend_modes(int frame)
     ClearBackground((Color){40, 80, 120, 255});
     DrawRectangle(0, 0, width, height / 2, (Color){200, 200, 60, 255});
     for (int mode = BLEND_ALPHA; mode <= BLEND_CUSTOM_SEPARATE; ++mode) {
-        if (mode == BLEND_CUSTOM)
+        if (mode == BLEND_CUSTOM) {
             rlSetBlendFactors(RL_ONE, RL_ONE, RL_FUNC_ADD);
+        }
         if (mode == BLEND_CUSTOM_SEPARATE) {
             rlSetBlendFactorsSeparate(RL_SRC_ALPHA, RL_ONE_MINUS_SRC_ALPHA, RL_ONE, RL_ZERO, RL_FUNC_ADD, RL_FUNC_ADD);
         }
@@ -146,7 +148,7 @@ static void blend_modes(int frame)
         DrawRectangle(x, 20 + frame, 30, 60, RED);
         DrawRectangle(x, 90, 30, 60, translucent);
         DrawText("B", x + 5, 160, 20, WHITE);
-        DrawCircle(x + 15, 200, 12.0f, nearly);
+        DrawCircle(x + 15, 200, 12.0F, nearly);
         DrawTexture(checked, x, 110, WHITE);
         EndBlendMode();
     }
@@ -177,8 +179,9 @@ static void shader_setup(void)
              "  gl_FragColor = vec4(fract(fragTexCoord * 7.0), t.a, 1.0) * fragColor; }\n",
              rlGetVersion() == RL_OPENGL_ES_20 ? es : desktop);
     coords = LoadShaderFromMemory(NULL, source);
-    if (!IsShaderValid(coords))
+    if (!IsShaderValid(coords)) {
         fail("the scene's shader did not load");
+    }
     textures_setup();
 }
 
@@ -219,8 +222,9 @@ static void render_texture(int frame)
     DrawRectangle(10, 10, 80, 60, RED);
     DrawRectangle(40, 40, 80, 60, translucent);
     DrawText("RT", 100, 10, 20, nearly);
-    if (frame == 1)
-        draw_3d(0.5f);
+    if (frame == 1) {
+        draw_3d(0.5F);
+    }
     EndTextureMode();
     ClearBackground(DARKGREEN);
     DrawTexture(checked, 0, 0, WHITE);
@@ -232,7 +236,7 @@ static void scissor(int frame)
 {
     ClearBackground(BLACK);
     BeginScissorMode(40 + frame, 30, 200, 150);
-    draw_shapes(0.0f);
+    draw_shapes(0.0F);
     EndScissorMode();
     DrawRectangle(0, 200, 50, 40, RED);
 }
@@ -245,7 +249,7 @@ static void smooth_lines(int frame)
         DrawLine(10, 10 + (i * 25), 300, 30 + (i * 25) + frame, i % 2 ? (Color){200, 0, 0, 255} : translucent);
     }
     DrawRectangleLines(20, 20, 100, 80, WHITE);
-    DrawCircleLines(200, 120, 50.0f, YELLOW);
+    DrawCircleLines(200, 120, 50.0F, YELLOW);
     rlDisableSmoothLines();
     DrawLine(10, 230, 300, 200, GREEN);
 }
@@ -254,8 +258,9 @@ static void smooth_lines(int frame)
 static void after_3d(int frame)
 {
     ClearBackground(RAYWHITE);
-    if (frame != 1)
+    if (frame != 1) {
         draw_3d((float)frame);
+    }
     DrawRectangle(10, 10, 80, 40, translucent);
     DrawText("3D", 20, 60, 20, BLACK);
 }
@@ -264,24 +269,28 @@ static void after_3d(int frame)
 static void before_3d(int frame)
 {
     ClearBackground(BLACK);
-    draw_shapes(0.0f);
-    if (frame >= 2)
+    draw_shapes(0.0F);
+    if (frame >= 2) {
         draw_3d((float)frame);
+    }
 }
 
 // A new size between 2D and the first 3D, asked for by `grow` in the frame that draws
 // that 3D, then back, waited for, with 3D after each.
 static void resized_by(int frame, void (*grow)(int w, int h))
 {
-    if (frame == 1)
+    if (frame == 1) {
         grow(400, 300);
-    if (frame == 3)
+    }
+    if (frame == 3) {
         resize(width, height);
+    }
     ClearBackground(BLACK);
-    if (frame == 0)
-        draw_shapes(0.0f);
-    else
+    if (frame == 0) {
+        draw_shapes(0.0F);
+    } else {
         draw_3d((float)frame);
+    }
 }
 
 // The new size waited for before the frame's clear.
@@ -300,14 +309,17 @@ static void tap(int frame)
     if (frame == 1) {
         puts("tap D");
         fflush(stdout);
-        for (int i = 0; i < 1000 && access("tapped", F_OK) != 0; ++i)
+        for (int i = 0; i < 1000 && access("tapped", F_OK) != 0; ++i) {
             nanosleep(&(struct timespec){0, 10000000}, NULL);
-        if (access("tapped", F_OK) != 0)
+        }
+        if (access("tapped", F_OK) != 0) {
             fail("no key was tapped");
+        }
         nanosleep(&(struct timespec){0, 50000000}, NULL);  // for the X server to send both
     }
-    if (IsKeyDown(KEY_D))
+    if (IsKeyDown(KEY_D)) {
         DrawRectangle(10, 10, 100, 100, RED);
+    }
 }
 
 // The shapes through a texture of the program's own.
@@ -328,7 +340,7 @@ static void immediate(int frame)
     ClearBackground(BLACK);
     rlBegin(RL_QUADS);
     for (int i = 0; i < 6; ++i) {
-        const float x = 10.0f + ((float)i * 50.0f);
+        const float x = 10.0F + ((float)i * 50.0F);
         const unsigned char a = i == 3 ? 200 : 255;
         rlColor4ub(255, (unsigned char)(40 * i), 0, 255);
         rlVertex2f(x, 10);
@@ -380,7 +392,7 @@ static void raw_stencil(int frame)
     if (frame == 0) {
         glStencilFunc(GL_ALWAYS, 1, 0xFF);
         glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
-        DrawCircle(160, 120, 80.0f, RED);
+        DrawCircle(160, 120, 80.0F, RED);
     } else {
         glStencilFunc(GL_EQUAL, 1, 0xFF);
         glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
@@ -428,12 +440,15 @@ enum { scene_count = sizeof scenes / sizeof scenes[0] };
 // programs differently.
 static const char* program_name(GLint program)
 {
-    if (program == 0)
+    if (program == 0) {
         return "none";
-    if ((unsigned)program == rlGetShaderIdDefault())
+    }
+    if ((unsigned)program == rlGetShaderIdDefault()) {
         return "default";
-    if (IsShaderValid(coords) && (unsigned)program == coords.id)
+    }
+    if (IsShaderValid(coords) && (unsigned)program == coords.id) {
         return "scene's";
+    }
     return "another";
 }
 
@@ -505,16 +520,18 @@ static void write_state(FILE* out)
     for (size_t i = 0; i < sizeof values / sizeof values[0]; ++i) {
         GLint integers[4] = {0, 0, 0, 0};
         GLfloat reals[4] = {0, 0, 0, 0};
-        if (values[i].real)
+        if (values[i].real) {
             glGetFloatv(values[i].pname, reals);
-        else
+        } else {
             glGetIntegerv(values[i].pname, integers);
+        }
         fprintf(out, "%s", values[i].name);
         for (int k = 0; k < values[i].count; ++k) {
-            if (values[i].real)
+            if (values[i].real) {
                 fprintf(out, " %g", reals[k]);
-            else
+            } else {
                 fprintf(out, " %d", integers[k]);
+            }
         }
         fputc('\n', out);
     }
@@ -531,14 +548,16 @@ static void write_file(const char* name, int frame, const char* suffix, const vo
     char path[128];
     snprintf(path, sizeof path, "%s-%d.%s", name, frame, suffix);
     FILE* out = fopen(path, "wb");
-    if (out == NULL || fwrite(data, 1, size, out) != size || fclose(out) != 0)
+    if (out == NULL || fwrite(data, 1, size, out) != size || fclose(out) != 0) {
         fail("could not write a frame");
+    }
 }
 
 static void run(const struct scene* scene)
 {
-    if (scene->setup)
+    if (scene->setup) {
         scene->setup();
+    }
     for (int frame = 0; frame < scene->frames; ++frame) {
         BeginDrawing();
         scene->draw(frame);
@@ -547,8 +566,9 @@ static void run(const struct scene* scene)
         const int h = GetRenderHeight();
         const size_t size = (size_t)4 * (size_t)w * (size_t)h;
         unsigned char* pixels = malloc(size);
-        if (pixels == NULL)
+        if (pixels == NULL) {
             fail("out of memory");
+        }
         glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
         EndDrawing();
         write_file(scene->name, frame, "rgba", pixels, size);
@@ -557,44 +577,58 @@ static void run(const struct scene* scene)
         char path[128];
         snprintf(path, sizeof path, "%s-%d.state", scene->name, frame);
         FILE* out = fopen(path, "w");
-        if (out == NULL)
+        if (out == NULL) {
             fail("could not write a frame's state");
+        }
         fprintf(out, "size %d %d\n", w, h);
         write_state(out);
-        if (fclose(out) != 0)
+        if (fclose(out) != 0) {
             fail("could not write a frame's state");
+        }
     }
-    if (scene->teardown)
+    if (scene->teardown) {
         scene->teardown();
+    }
+}
+
+// The scene named `name`, or NULL.
+static const struct scene* scene_named(const char* name)
+{
+    for (int i = 0; i < scene_count; ++i) {
+        if (strcmp(name, scenes[i].name) == 0) {
+            return &scenes[i];
+        }
+    }
+    return NULL;
 }
 
 int main(int argc, char** argv)
 {
     if (argc == 2 && strcmp(argv[1], "--list") == 0) {
-        for (int i = 0; i < scene_count; ++i)
+        for (int i = 0; i < scene_count; ++i) {
             printf("%s%s%s\n", scenes[i].name, scenes[i].raw ? " raw" : "", scenes[i].key ? " key" : "");
+        }
         return 0;
     }
     const int all = argc >= 2 && strcmp(argv[1], "all") == 0;
     const int msaa = argc == 3 && strcmp(argv[2], "--msaa") == 0;
-    const struct scene* alone = NULL;
-    for (int i = 0; argc == 2 && i < scene_count; ++i) {
-        if (strcmp(argv[1], scenes[i].name) == 0)
-            alone = &scenes[i];
-    }
+    const struct scene* alone = argc == 2 ? scene_named(argv[1]) : NULL;
     if (!(all && (argc == 2 || msaa)) && alone == NULL) {
         fputs("usage: scenes all [--msaa] | scenes NAME | scenes --list\n", stderr);
         return 2;
     }
     SetTraceLogLevel(LOG_WARNING);
-    if (msaa)
+    if (msaa) {
         SetConfigFlags(FLAG_MSAA_4X_HINT);
+    }
     InitWindow(width, height, "scenes");
-    if (!IsWindowReady())
+    if (!IsWindowReady()) {
         fail("could not open the window");
+    }
     for (int i = 0; i < scene_count; ++i) {
-        if ((all && !scenes[i].key) || alone == &scenes[i])
+        if ((all && !scenes[i].key) || alone == &scenes[i]) {
             run(&scenes[i]);
+        }
     }
     CloseWindow();
     return 0;

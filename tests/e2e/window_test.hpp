@@ -128,7 +128,7 @@ class WindowTest : public testing::Test {
             } else {
                 last_frame_ = {};  // the window is gone
             }
-            const Square seen = harness::find_square(last_frame_);
+            Square seen = harness::find_square(last_frame_);
             if (done(seen)) {
                 return seen;
             }
@@ -156,7 +156,7 @@ class WindowTest : public testing::Test {
     {
         Square resting = look();
         std::size_t since = presented_;
-        const Square seen = wait_for([&](const Square& now) {
+        Square seen = wait_for([&](const Square& now) {
             if (now.visible != resting.visible || now.x != resting.x || now.y != resting.y) {
                 resting = now;
                 since = presented_;

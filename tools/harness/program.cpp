@@ -66,6 +66,19 @@ std::vector<char*> c_strings(std::vector<std::string>& words)
     return pointers;
 }
 
+// In the child after fork(): signals as a program started afresh has them, none ignored
+// (a shell's background job ignores SIGINT and SIGQUIT), none blocked, and none handled by
+// this process's handlers.
+void reset_signals()
+{
+    for (int signal = 1; signal < NSIG; ++signal) {
+        std::signal(signal, SIG_DFL);  // refused, harmlessly, for SIGKILL, SIGSTOP and the C library's own
+    }
+    sigset_t none{};
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
 bool copy_path(std::array<char, 256>& to, const fs::path& path)
 {
     const std::string text = path.string();
@@ -231,14 +244,7 @@ pid_t start_child(const ChildOptions& options)
             {"cannot start ", argv.front(), ": cannot set up its standard error: ", strerrordesc_np(errno), "\n"});
         _exit(126);
     }
-    // Signals as a program started afresh has them: none ignored (a shell's background job
-    // ignores SIGINT and SIGQUIT), none blocked, and none handled by this process's handlers.
-    for (int signal = 1; signal < NSIG; ++signal) {
-        std::signal(signal, SIG_DFL);  // refused, harmlessly, for SIGKILL, SIGSTOP and the C library's own
-    }
-    sigset_t none{};
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
+    reset_signals();
     // Another user next: changing the ids clears the death signal.
     if (options.user &&
         (setgroups(0, nullptr) != 0 || setresgid(options.user->gid, options.user->gid, options.user->gid) != 0 ||
