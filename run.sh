@@ -2,8 +2,10 @@
 # Builds the program, installing whatever is missing first, and runs it on your display.
 #   ./run.sh           for OpenGL 2.1 and newer
 #   ./run.sh --gles2   for OpenGL ES 2.0, for a driver that offers no desktop OpenGL
+# Under bash, however it was started (sh run.sh).
+[ -n "${BASH_VERSION:-}" ] || exec bash "$0" "$@"
 set -euo pipefail
-cd "$(dirname "$0")"
+cd -P "$(dirname "$0")"
 # shellcheck source=tools/setup-common.sh
 . tools/setup-common.sh
 case "$*" in
@@ -11,8 +13,7 @@ case "$*" in
   --gles2) preset=gles2 library=(--gles2) ;;
   *) usage "./run.sh [--gles2]" ;;
 esac
-dir=build
-[ "$preset" = default ] || dir=build/$preset
+dir=$(build_dir "$preset")
 
 lock_checkout
 tools/install-packages.sh
@@ -20,7 +21,7 @@ tools/install-packages.sh
 echo "==> building hello-raylib"
 # Measured: the program's build takes about 15 MB.
 [ -f "$dir/hello-raylib" ] || need_space build 30 "building the program"
-cmake --preset "$preset" >/dev/null
+configure "$preset"
 cmake --build --preset "$preset" -j "$(nproc)" --target hello-raylib headless-run >/dev/null
 # Built: another set-up may go on while the program runs.
 unlock_checkout

@@ -2,9 +2,11 @@
 # Builds everything, installing whatever is missing first, and runs every test: all of
 # them in the normal build, the unit tests and a short end-to-end run again under
 # AddressSanitizer and UBSan, the end-to-end checks and the test of our patches in the
-# build for OpenGL ES, then the static checks.
+# build for OpenGL ES, then the static checks; and last, every test skipped and why.
+# Under bash, however it was started (sh test.sh).
+[ -n "${BASH_VERSION:-}" ] || exec bash "$0" "$@"
 set -euo pipefail
-cd "$(dirname "$0")"
+cd -P "$(dirname "$0")"
 # shellcheck source=tools/setup-common.sh
 . tools/setup-common.sh
 [ $# -eq 0 ] || usage "./test.sh (it takes no arguments)"
@@ -21,20 +23,24 @@ if [ -z "${CMAKE_PREFIX_PATH:-}" ]; then
 fi
 # Measured: both builds with their tests take about 190 MB.
 [ -f build/sanitize/CMakeCache.txt ] || need_space build 250 "building the program and its tests twice"
+skipped=()
 for preset in "${presets[@]}"; do
   echo "==> building ($preset)"
-  cmake --preset "$preset" >/dev/null
+  configure "$preset"
   # The OpenGL ES build runs only the end-to-end checks, the compositor's and the test of
   # our patches.
   targets=()
   [ "$preset" != gles2 ] || targets=(--target e2e_tests desktop_tests differential_tests)
   cmake --build --preset "$preset" -j "$(nproc)" "${targets[@]}" >/dev/null
   echo "==> testing ($preset)"
-  ctest --preset "$preset" --no-tests=error
-  # ctest shows only that a test was skipped; each skipped test's own line says why.
-  dir=build
-  [ "$preset" = default ] || dir=build/$preset
-  awk '/^[0-9]+\/[0-9]+ Test: / { name = $3 } /^skipped: / { print "    " name ": " $0 }' \
-    "$dir/Testing/Temporary/LastTest.log"
+  dir=$(build_dir "$preset")
+  ctest --preset "$preset" --no-tests=error --output-junit "$PWD/$dir/test-results.xml"
+  mapfile -t -O "${#skipped[@]}" skipped < <(skipped_tests "$preset" "$dir/test-results.xml")
 done
 tools/static-checks.sh build
+if [ ${#skipped[@]} -eq 0 ]; then
+  echo "==> no test was skipped"
+else
+  echo "==> ${#skipped[@]} tests skipped:"
+  printf '    %s\n' "${skipped[@]}"
+fi

@@ -21,6 +21,7 @@
 # The libraries are built and installed aside and moved into build/deps/prefix only
 # when finished, so the prefix is never half there; a finished one is kept when the
 # sources cannot be fetched.
+[ -n "${BASH_VERSION:-}" ] || exec bash "$0" "$@"
 set -euo pipefail
 # shellcheck source=tools/setup-common.sh
 . "$(dirname "$0")/../tools/setup-common.sh"

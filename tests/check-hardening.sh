@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks, with readelf, that an executable is hardened as Debian builds its packages.
 #   tests/check-hardening.sh EXECUTABLE
+[ -n "${BASH_VERSION:-}" ] || exec bash "$0" "$@"
 set -u
 [ $# -eq 1 ] || { echo "usage: tests/check-hardening.sh EXECUTABLE" >&2; exit 2; }
 elf=$1

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Makes the Debian package, checks it with lintian, desktop-file-validate and appstreamcli
 # (offline), checks that its copyright file is machine-readable and names our raylib
-# patches, then runs the program from the package's contents on a private Xvfb: its window
+# patches (those STAMP, our library build's stamp, names, when it is linked in), then runs the program from the package's contents on a private Xvfb: its window
 # appears, each key moves the square, and Escape ends it with status 0.
-#   tests/check-package.sh BUILD_DIR E2E_TESTS
+#   tests/check-package.sh BUILD_DIR E2E_TESTS [STAMP]
+[ -n "${BASH_VERSION:-}" ] || exec bash "$0" "$@"
 set -euo pipefail
 # shellcheck source=tools/setup-common.sh
 . "$(dirname "$0")/../tools/setup-common.sh"
-[ $# -eq 2 ] || usage "tests/check-package.sh BUILD_DIR E2E_TESTS"
-build=$1 e2e_tests=$2
+[ $# -eq 2 ] || [ $# -eq 3 ] || usage "tests/check-package.sh BUILD_DIR E2E_TESTS [STAMP]"
+build=$1 e2e_tests=$2 stamp=${3:-}
 cd "$build"
 cpack -G DEB >/dev/null
 deb=$(newest hello-raylib_*.deb)
@@ -19,18 +20,17 @@ trap 'rm -rf "$root"' EXIT
 dpkg-deb -x "$deb" "$root"
 desktop-file-validate "$root/usr/share/applications/hello-raylib.desktop"
 # The copyright file is machine-readable (each line a field, a continuation or blank), and
-# when the project's own raylib build is linked in, it names every patch applied to it.
+# names every patch applied to our library build when that is linked in.
 copyright=$root/usr/share/doc/hello-raylib/copyright
 if bad=$(grep -nvE '^([A-Za-z-]+:( |$)|[[:blank:]]|$)' "$copyright"); then
   echo "check-package: the copyright file has a line that is no field and no continuation: $bad" >&2
   exit 1
 fi
-prefix=$(sed -n 's/^HELLO_RAYLIB_PREFIX:PATH=//p' CMakeCache.txt)
-if grep -qx "RAYLIB_INCLUDE_DIR:PATH=$prefix/include" CMakeCache.txt; then
+if [ -n "$stamp" ]; then
   while read -r library patch; do
     grep -qF "$patch" "$copyright" ||
       { echo "check-package: the copyright file does not name $library patch $patch" >&2; exit 1; }
-  done < <(sed -nE 's/^(raylib|glfw) patch applied: /\1 /p' "$prefix/built-from.txt")
+  done < <(sed -nE 's/^(raylib|glfw) patch applied: /\1 /p' "$stamp")
 fi
 appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml
 HELLO_E2E_PROGRAM="$root/usr/bin/hello-raylib" "$e2e_tests" --gtest_filter='Smoke.*' --gtest_brief=1

@@ -5,6 +5,7 @@
 # read-only checkout. Each case must end with the one line it gives, and its time is
 # printed. Needs root, for a network namespace (unshare -n) and small file systems.
 #   tests/check-setup.sh CHECKOUT
+[ -n "${BASH_VERSION:-}" ] || exec bash "$0" "$@"
 set -euo pipefail
 [ $# -eq 1 ] || { echo "usage: tests/check-setup.sh CHECKOUT" >&2; exit 2; }
 src=$(cd "$1" && pwd -P)

@@ -13,6 +13,7 @@
 # sources (with this release's name put in) and its local apt settings are copied in.
 # For another architecture, qemu-user-static is installed and its binfmt_misc entry
 # enabled (binfmt_misc mounted, and unmounted at the end, if it was not).
+[ -n "${BASH_VERSION:-}" ] || exec bash "$0" "$@"
 set -euo pipefail
 # shellcheck source=tools/setup-common.sh
 . "$(dirname "$0")/setup-common.sh"

@@ -3,6 +3,7 @@
 #   tools/install-packages.sh          what building and running the program needs
 #   tools/install-packages.sh --test   that, plus what the tests need
 #   tools/install-packages.sh --bench  that, plus what the benchmark's subjects need
+[ -n "${BASH_VERSION:-}" ] || exec bash "$0" "$@"
 set -euo pipefail
 # shellcheck source=tools/setup-common.sh
 . "$(dirname "$0")/setup-common.sh"

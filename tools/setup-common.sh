@@ -7,6 +7,56 @@ usage() { echo "usage: $*" >&2; exit 2; }
 
 checkout=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd -P)
 
+# The compiler, apt and the tests all make their temporary files under TMPDIR.
+if [ -n "${TMPDIR:-}" ] && { [ ! -d "$TMPDIR" ] || [ ! -w "$TMPDIR" ]; }; then
+  fail "TMPDIR is \"$TMPDIR\", which is no directory this user can write in; set TMPDIR to one, or unset it"
+fi
+
+# A build folder configured where the checkout was before it was moved (or copied) keeps
+# the old paths, which CMake refuses: its cache and CMake's own files go, and the next
+# configure starts afresh there. What was built is kept, and rebuilt as needed.
+forget_moved_build() {
+  local dir=$1 configured
+  configured=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$dir/CMakeCache.txt" 2>/dev/null) || return 0
+  [ -n "$configured" ] || return 0
+  [ "$(cd "$configured" 2>/dev/null && pwd -P)" != "$checkout" ] || return 0
+  echo "==> $dir was configured in $configured, not here: configuring it afresh"
+  rm -rf "$dir/CMakeCache.txt" "$dir/CMakeFiles"
+}
+
+# The build folder of a configure preset of CMakePresets.json, from the checkout's top.
+build_dir() {
+  if [ "$1" = default ]; then echo build; else echo "build/$1"; fi
+}
+
+# Configures the build of PRESET, quietly, afresh where the checkout has moved.
+configure() {
+  forget_moved_build "$(build_dir "$1")"
+  cmake --preset "$1" >/dev/null
+}
+
+# The tests ctest skipped, from its JUnit report XML: one line each, "PRESET: TEST: why",
+# the reason being what the test said on its line that begins "skipped: ".
+#   skipped_tests PRESET XML
+skipped_tests() {
+  awk -v preset="$1" '
+    function text(s) {
+      gsub(/&quot;/, "\"", s); gsub(/&apos;/, "'\''", s); gsub(/&lt;/, "<", s); gsub(/&gt;/, ">", s)
+      gsub(/&amp;/, "\\&", s)
+      return s
+    }
+    /<testcase / {
+      name = $0; sub(/.*<testcase name="/, "", name); sub(/".*/, "", name)
+      skipped = index($0, "status=\"notrun\"") > 0; why = ""
+    }
+    skipped && why == "" && match($0, /^(.*<system-out>)?skipped: /) { why = substr($0, RSTART + RLENGTH) }
+    /<\/testcase>/ && skipped {
+      print preset ": " text(name) ": " (why == "" ? "it said no reason (a skipped test must say why on a line beginning \"skipped: \")" : text(why))
+      skipped = 0
+    }
+  ' "$2"
+}
+
 # One set-up at a time in a checkout: takes its lock, saying so when it must wait for
 # another. Held until the script ends or calls unlock_checkout; a set-up started by one
 # that holds it (run.sh starts build-raylib.sh) inherits the lock's descriptor and goes on.

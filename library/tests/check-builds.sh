@@ -9,6 +9,7 @@
 # PREFIX is our library build (its built-from.txt names the sources; its GLFW serves the
 # desktop builds). Web and Android are left out, saying so: they need toolchains Debian
 # does not ship for this (emscripten's SDK, the Android NDK).
+[ -n "${BASH_VERSION:-}" ] || exec bash "$0" "$@"
 set -euo pipefail
 [ $# -eq 2 ] || { echo "usage: library/tests/check-builds.sh PREFIX WORK_DIR" >&2; exit 2; }
 prefix=$1 work=$2

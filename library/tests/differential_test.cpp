@@ -350,12 +350,3 @@ TEST_F(Differential, KeyTappedWithinOnePollIsDownForOneFrameInOursAndLostInTheSt
 }
 
 }  // namespace
-
-// Status 77, which ctest reads as skipped, when nothing failed but some mode could not be
-// compared on this machine; a failure anywhere still fails.
-int main(int argc, char** argv)
-{
-    ::testing::InitGoogleTest(&argc, argv);
-    const int failed = RUN_ALL_TESTS();
-    return failed == 0 && ::testing::UnitTest::GetInstance()->skipped_test_count() > 0 ? 77 : failed;
-}

@@ -207,7 +207,8 @@ TEST_P(UnderACompositor, ScreenShowsTheWindowOpaqueWithTheSquareOnBlack)
     EXPECT_NE(screen->at(0, 0), harness::black) << "the desktop beneath is black: a see-through window would not show";
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, UnderACompositor, testing::Values(30, 16, 24),
+// Named OnEachOpenGL, as the window's visual is chosen by GLX or EGL: run on each OpenGL path.
+INSTANTIATE_TEST_SUITE_P(OnEachOpenGL, UnderACompositor, testing::Values(30, 16, 24),
                          [](const auto& info) { return std::to_string(info.param) + "_bits"; });
 
 // The program on sway through Xwayland, as its own user would run it there, its window

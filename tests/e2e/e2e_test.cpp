@@ -68,14 +68,18 @@ class OnDisplay : public WindowTest {
     std::unique_ptr<harness::VirtualDisplay> display_;
 };
 
-TEST_F(OnDisplay, WindowIsTitledAndSized)
+// What must hold on each OpenGL path a driver may offer: the build runs every test named
+// OnEachOpenGL (this suite, and the suites instantiated under that name) once per path.
+class OnEachOpenGL : public OnDisplay {};
+
+TEST_F(OnEachOpenGL, WindowIsTitledAndSized)
 {
     EXPECT_EQ(window_->net_wm_name(), expected::title);
     EXPECT_EQ(window_->wm_name(), expected::title);
     EXPECT_EQ(window_->size(), std::make_pair(expected::width, expected::height));
 }
 
-TEST_F(OnDisplay, FirstFramesShowExactlyTheSquareAtTheCentreOnBlack)
+TEST_F(OnEachOpenGL, FirstFramesShowExactlyTheSquareAtTheCentreOnBlack)
 {
     expected_frame_ = harness::picture_with_square(expected::width, expected::height, expected::start_x,
                                                    expected::start_y, expected::square);
@@ -119,7 +123,7 @@ TEST_P(Moving, SquareMovesByStepsInOneDirectionOnly)
 }
 
 // One key at a time, then pairs: only the first of W, S, A, D that is held acts.
-INSTANTIATE_TEST_SUITE_P(Keys, Moving,
+INSTANTIATE_TEST_SUITE_P(OnEachOpenGL, Moving,
                          testing::Values(Movement{"D_right", {XK_d}, 1, 0}, Movement{"A_left", {XK_a}, -1, 0},
                                          Movement{"S_down", {XK_s}, 0, 1}, Movement{"W_up", {XK_w}, 0, -1},
                                          Movement{"W_and_D_up", {XK_w, XK_d}, 0, -1},
@@ -190,7 +194,7 @@ TEST_F(OnDisplay, HoldingAKeyMovesTheSquare10PixelsAFrameAt60FramesASecond)
 // held a few milliseconds) moves the square one step, never none and never two. A tap
 // that took this process longer than 10 ms to send (it was not run in time) may have
 // lasted a frame, and is sent again.
-TEST_F(OnDisplay, TapsShorterThanAFrameEachMoveTheSquareOneStep)
+TEST_F(OnEachOpenGL, TapsShorterThanAFrameEachMoveTheSquareOneStep)
 {
     for (const milliseconds held : {milliseconds{0}, milliseconds{3}, milliseconds{8}}) {
         int taps = 0;
@@ -218,13 +222,13 @@ TEST_F(OnDisplay, TapsShorterThanAFrameEachMoveTheSquareOneStep)
     }
 }
 
-TEST_F(OnDisplay, EscapeEndsTheProgramWithinASecondWithStatusZero)
+TEST_F(OnEachOpenGL, EscapeEndsTheProgramWithinASecondWithStatusZero)
 {
     window_->tap(XK_Escape);
     expect_clean_exit(seconds{1}, "a second after Escape");
 }
 
-TEST_F(OnDisplay, CloseControlEndsTheProgramWithStatusZero)
+TEST_F(OnEachOpenGL, CloseControlEndsTheProgramWithStatusZero)
 {
     window_->request_close();
     expect_clean_exit(seconds{5}, "the window manager's close request");
@@ -258,7 +262,7 @@ TEST_F(OnDisplay, OutputIsOnlyTheLibrarysLogAndNoFileIsWritten)
 
 // The library's log names the OpenGL the program got: HELLO_E2E_OPENGL, when set, is the
 // version the driver was told to offer ("ES 2.0" for OpenGL ES).
-TEST_F(OnDisplay, LogSaysWhichOpenGLItGot)
+TEST_F(OnEachOpenGL, LogSaysWhichOpenGLItGot)
 {
     window_->tap(XK_Escape);
     expect_clean_exit(seconds{5}, "Escape");

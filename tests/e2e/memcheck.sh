@@ -2,6 +2,7 @@
 # The short end-to-end run under valgrind (HELLO_E2E_WRAP: valgrind and its options), once
 # valgrind is seen to run a small program to its end here; otherwise skipped, saying why.
 #   tests/e2e/memcheck.sh PROBE E2E_TESTS
+[ -n "${BASH_VERSION:-}" ] || exec bash "$0" "$@"
 set -uo pipefail
 [ $# -eq 2 ] || { echo "usage: tests/e2e/memcheck.sh PROBE E2E_TESTS" >&2; exit 2; }
 probe=$1 e2e_tests=$2

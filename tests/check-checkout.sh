@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# The checkout where a user may have it, in a copy of this one with its library build:
+# reached through a symbolic link it configures to the same tests as where it is; moved
+# after ./run.sh built and ran the program there, ./run.sh (started with sh, too) builds
+# and runs it again and the build has the same tests; and `cmake --install` after ./run.sh
+# installs every file into a prefix, building what ./run.sh did not. Prints one line per
+# check and exits 1 if any failed.
+#   tests/check-checkout.sh CHECKOUT
+[ -n "${BASH_VERSION:-}" ] || exec bash "$0" "$@"
+set -euo pipefail
+[ $# -eq 1 ] || { echo "usage: tests/check-checkout.sh CHECKOUT" >&2; exit 2; }
+src=$(cd "$1" && pwd -P)
+[ -n "${CMAKE_PREFIX_PATH:-}" ] || [ -f "$src/build/deps/prefix/built-from.txt" ] ||
+  { echo "error: no library build in $src; run ./test.sh" >&2; exit 1; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/hello-raylib-checkout-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+# The checkout's files, committed or not, and its library builds, without its own build.
+mkdir -p "$work/here/build/deps"
+tar -C "$src" --exclude=./build --exclude=./.git -cf - . | tar -C "$work/here" -xf -
+for prefix in prefix stock-prefix; do
+  [ ! -d "$src/build/deps/$prefix" ] || cp -a "$src/build/deps/$prefix" "$work/here/build/deps/"
+done
+
+failures=0
+check() {
+  local what=$1
+  shift
+  if "$@" >"$work/out" 2>&1; then
+    echo "ok: $what"
+  else
+    echo "FAILED: $what"
+    sed 's/^/    /' "$work/out" | tail -n 20
+    failures=$((failures + 1))
+  fi
+}
+tests_of() { ctest --test-dir "$1" -N | sed -n 's/^ *Test *#[0-9]*: //p'; }
+same_tests() { diff <(tests_of "$1") "$work/tests"; }
+linked_tests() { (cd "$work/linked" && cmake --preset default && same_tests build); }
+# ./run.sh with no display, ending with the headless run's last line.
+runs() { (cd "$1" && shift && env -u DISPLAY "$@" </dev/null) && grep -q 'the program exited with status 0$' "$work/out"; }
+
+check "./run.sh where the checkout is" runs "$work/here" ./run.sh
+tests_of "$work/here/build" >"$work/tests"
+ln -s here "$work/linked"
+check "configured through a link, the same $(wc -l <"$work/tests") tests" linked_tests
+mv "$work/here" "$work/moved"
+check "./run.sh after the checkout moved" runs "$work/moved" ./run.sh
+check "moved, the same tests" same_tests "$work/moved/build"
+check "sh run.sh" runs "$work/moved" sh run.sh
+
+# What ./run.sh built, and the rest built by the install itself; every file installed.
+check "cmake --install after ./run.sh" cmake --install "$work/moved/build" --prefix "$work/installed"
+expected="bin/hello-raylib
+share/applications/hello-raylib.desktop
+share/doc/hello-raylib/changelog.gz
+share/doc/hello-raylib/copyright
+share/icons/hicolor/scalable/apps/hello-raylib.svg
+share/man/man6/hello-raylib.6.gz
+share/metainfo/io.github.hello_raylib.hello_raylib.metainfo.xml"
+check "every file installed" diff <(cd "$work/installed" && find . -type f | sed 's|^\./||' | sort) <(echo "$expected")
+
+[ "$failures" -eq 0 ] && echo "the checkout where a user may have it: all passed"
+exit "$((failures > 0))"
