@@ -41,6 +41,6 @@ tools/static-checks.sh build
 if [ ${#skipped[@]} -eq 0 ]; then
   echo "==> no test was skipped"
 else
-  echo "==> ${#skipped[@]} tests skipped:"
+  echo "==> skipped tests (${#skipped[@]}), each with its reason:"
   printf '    %s\n' "${skipped[@]}"
 fi

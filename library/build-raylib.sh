@@ -81,7 +81,8 @@ build_stock() {
   local stamp=$stock_prefix/built-from.txt sources glfw_src raylib_src
   sources=$(sed -n 2p "$prefix/built-from.txt")
   glfw_src=$deps/src/${sources%% *} raylib_src=$deps/src/${sources#* }
-  [ "$(cat "$stamp" 2>/dev/null)" = "$glfw_src $raylib_src" ] && return 0
+  # By the sources' names, not their paths, so that a moved checkout keeps it.
+  [ "$(cat "$stamp" 2>/dev/null)" = "$sources" ] && return 0
   echo "==> building GLFW and raylib as they ship ($(basename "$glfw_src"), $(basename "$raylib_src")), for comparison"
   need_space "$deps" 60 "building raylib with its default options"
   local staging=$deps/staging-stock$variant
@@ -95,7 +96,7 @@ build_stock() {
     "-DCMAKE_PREFIX_PATH=$staging$stock_prefix" -DUSE_EXTERNAL_GLFW=ON -DBUILD_EXAMPLES=OFF "-DOPENGL_VERSION=$opengl"
   logged raylib-stock cmake --build "$builds/raylib-stock" -j "$jobs"
   DESTDIR=$staging logged raylib-stock cmake --install "$builds/raylib-stock"
-  echo "$glfw_src $raylib_src" >"$staging$stamp"
+  echo "$sources" >"$staging$stamp"
   rm -rf "$stock_prefix"
   mv "$staging$stock_prefix" "$stock_prefix"
   rm -rf "$staging"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# shellcheck disable=SC2317  # the functions below are run through check, which it does not follow
 # The checkout where a user may have it, in a copy of this one with its library build:
 # reached through a symbolic link it configures to the same tests as where it is; moved
 # after ./run.sh built and ran the program there, ./run.sh (started with sh, too) builds
