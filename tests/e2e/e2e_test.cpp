@@ -39,6 +39,16 @@ unsigned long key_back_into_view(const Square& last)
     return last.y < 0 ? XK_s : XK_w;
 }
 
+// Whether `s` lies wholly inside the window along the axis that the movement key `key`
+// moves it on.
+bool inside_along(unsigned long key, const Square& s)
+{
+    if (key == XK_a || key == XK_d) {
+        return s.visible && s.x >= 0 && s.x <= expected::last_x;
+    }
+    return s.visible && s.y >= 0 && s.y <= expected::last_y;
+}
+
 // The program running on an Xvfb of its own, its window found and showing its first frame.
 class OnDisplay : public WindowTest {
   protected:
@@ -383,15 +393,21 @@ TEST_F(OnDisplay, KeyStormLeavesTheProgramSound)
         }
         unsigned long key = 0;
         if (random() % 3 == 0) {
-            // A movement key: towards the centre two times in three.
-            const bool inward = random() % 3 != 0;
+            // A movement key: towards the centre two times in three, and always where the
+            // square was last seen within its own size of an edge, so that it stays findable;
+            // there a key held that moves it out is let go first (W over S, S over A, A over D).
             const bool horizontal = random() % 2 == 0;
-            const bool right = (last.x < (expected::width - expected::square) / 2) == inward;
-            const bool down = (last.y < (expected::height - expected::square) / 2) == inward;
-            if (horizontal) {
-                key = right ? XK_d : XK_a;
-            } else {
-                key = down ? XK_s : XK_w;
+            const int at = horizontal ? last.x : last.y;
+            const int far = horizontal ? expected::last_x : expected::last_y;
+            const bool near_edge = at < expected::square || at > far - expected::square;
+            const bool inward = near_edge || random() % 3 != 0;
+            const unsigned long higher = horizontal ? XK_d : XK_s;
+            const unsigned long lower = horizontal ? XK_a : XK_w;
+            const bool up_the_axis = (at < far / 2) == inward;
+            key = up_the_axis ? higher : lower;
+            const unsigned long outward = up_the_axis ? lower : higher;
+            if (near_edge && held.contains(outward)) {
+                key = outward;
             }
         } else {
             key = others[random() % others.size()];
@@ -422,9 +438,10 @@ TEST_F(OnDisplay, KeyStormLeavesTheProgramSound)
 
     ASSERT_FALSE(program_->wait(seconds{0})) << "the program ended during the storm: " << program_->err();
     Square after = settle();
-    if (!wholly_inside(after)) {
-        // Back into view, from the side it was last seen on.
-        after = hold_until({key_back_into_view(last)}, wholly_inside);
+    // Back into view, from the side it was seen on last, one axis at a time.
+    for (int axis = 0; axis < 2 && !wholly_inside(after); ++axis) {
+        const unsigned long back = key_back_into_view(after.visible ? after : last);
+        after = hold_until({back}, [back](const Square& s) { return inside_along(back, s); });
     }
     EXPECT_EQ(after.fault, "");
     EXPECT_TRUE(on_grid(after)) << describe(after);
