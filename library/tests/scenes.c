@@ -72,7 +72,7 @@ static void draw_3d(float angle)
     DrawPlane((Vector3){0, -1, 0}, (Vector2){6, 6}, DARKGRAY);
     DrawCube((Vector3){0, 0, 0}, 2.0F, 2.0F, 2.0F, RED);
     DrawCubeWires((Vector3){0, 0, 0}, 2.0F, 2.0F, 2.0F, WHITE);
-    DrawSphere((Vector3){1.5F * (float)angle, 0.5F, 1.0F}, 0.8F, translucent);
+    DrawSphere((Vector3){1.5F * angle, 0.5F, 1.0F}, 0.8F, translucent);
     DrawGrid(8, 1.0F);
     EndMode3D();
 }
@@ -177,6 +177,8 @@ static void shader_setup(void)
              "%svarying vec2 fragTexCoord;\nvarying vec4 fragColor;\nuniform sampler2D texture0;\n"
              "void main() { vec4 t = texture2D(texture0, fragTexCoord);\n"
              "  gl_FragColor = vec4(fract(fragTexCoord * 7.0), t.a, 1.0) * fragColor; }\n",
+             // Known only once the library is built, for OpenGL ES or desktop OpenGL.
+             // cppcheck-suppress knownConditionTrueFalse
              rlGetVersion() == RL_OPENGL_ES_20 ? es : desktop);
     coords = LoadShaderFromMemory(NULL, source);
     if (!IsShaderValid(coords)) {
