@@ -79,9 +79,10 @@ logged() {
 # against it.
 build_stock() {
   local stamp=$stock_prefix/built-from.txt sources glfw_src raylib_src
-  sources=$(sed -n 2p "$prefix/built-from.txt")
-  glfw_src=$deps/src/${sources%% *} raylib_src=$deps/src/${sources#* }
-  # By the sources' names, not their paths, so that a moved checkout keeps it.
+  # Its stamp names the sources it was built from, by name, so that a moved checkout keeps it.
+  sources=$(grep -E '^(glfw|raylib)-source: ' "$prefix/built-from.txt")
+  glfw_src=$deps/src/$(stamp_value "$prefix/built-from.txt" glfw-source)
+  raylib_src=$deps/src/$(stamp_value "$prefix/built-from.txt" raylib-source)
   [ "$(cat "$stamp" 2>/dev/null)" = "$sources" ] && return 0
   echo "==> building GLFW and raylib as they ship ($(basename "$glfw_src"), $(basename "$raylib_src")), for comparison"
   need_space "$deps" 60 "building raylib with its default options"
@@ -102,11 +103,20 @@ build_stock() {
   rm -rf "$staging"
 }
 
-# The stamp names the checksum of this script and the patches: a changed pin, option or
-# patch rebuilds.
+# The stamp, built-from.txt in the prefix, is written last, once the build is finished:
+# one "key: value" a line, read with stamp_value (tools/setup-common.sh) or, in CMake,
+# hello_stamp_values (cmake/HelloStamp.cmake). Its keys:
+#   recipe                    the checksum of this script and the patches: a changed pin,
+#                             option or patch rebuilds
+#   glfw-source, raylib-source  the source packages built, as unpacked under build/deps/src
+#   opengl                    the OpenGL raylib asks for ("2.1", "ES 2.0"); only our build
+#                             has it, the stock build's stamp has the sources alone
+#   glfw-patch, raylib-patch  each of our patches applied, in order
+#   glfw-patch-not-applied, raylib-patch-not-applied  each that did not apply
+#   raylib-option             each SUPPORT_* option passed to raylib's CMake
 patches=$root/library/patches
 recipe=$({ cat "$0"; find "$patches" -type f -print0 | sort -z | xargs -0 cat; } | sha256sum | cut -c1-16)
-if [ "$(head -n 1 "$stamp" 2>/dev/null)" = "recipe $recipe" ]; then
+if [ "$(stamp_value "$stamp" recipe 2>/dev/null)" = "$recipe" ]; then
   [ -z "$stock" ] || build_stock
   exit 0
 fi
@@ -256,14 +266,15 @@ logged raylib cmake --build "$builds/raylib" -j "$jobs"
 DESTDIR=$staging logged raylib cmake --install "$builds/raylib"
 
 {
-  echo "recipe $recipe"
-  echo "$(basename "$glfw_src") $(basename "$raylib_src")"
-  echo "opengl $opengl"
-  for patch in "${glfw_applied[@]}"; do echo "glfw patch applied: $patch"; done
-  for patch in "${glfw_skipped[@]}"; do echo "glfw patch NOT applied (did not apply): $patch"; done
-  for patch in "${raylib_applied[@]}"; do echo "raylib patch applied: $patch"; done
-  for patch in "${raylib_skipped[@]}"; do echo "raylib patch NOT applied (did not apply): $patch"; done
-  printf '%s\n' "${flags[@]}"
+  echo "recipe: $recipe"
+  echo "glfw-source: $(basename "$glfw_src")"
+  echo "raylib-source: $(basename "$raylib_src")"
+  echo "opengl: $opengl"
+  for patch in "${glfw_applied[@]}"; do echo "glfw-patch: $patch"; done
+  for patch in "${glfw_skipped[@]}"; do echo "glfw-patch-not-applied: $patch"; done
+  for patch in "${raylib_applied[@]}"; do echo "raylib-patch: $patch"; done
+  for patch in "${raylib_skipped[@]}"; do echo "raylib-patch-not-applied: $patch"; done
+  for flag in "${flags[@]}"; do echo "raylib-option: $flag"; done
 } >"$staging$prefix/built-from.txt"
 # Into place in one step; the stock build, made against the old one, goes too.
 rm -rf "$prefix" "$stock_prefix"

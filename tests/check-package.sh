@@ -23,14 +23,14 @@ desktop-file-validate "$root/usr/share/applications/hello-raylib.desktop"
 # names every patch applied to our library build when that is linked in.
 copyright=$root/usr/share/doc/hello-raylib/copyright
 if bad=$(grep -nvE '^([A-Za-z-]+:( |$)|[[:blank:]]|$)' "$copyright"); then
-  echo "check-package: the copyright file has a line that is no field and no continuation: $bad" >&2
-  exit 1
+  fail "the copyright file has a line that is no field and no continuation: $bad"
 fi
 if [ -n "$stamp" ]; then
-  while read -r library patch; do
-    grep -qF "$patch" "$copyright" ||
-      { echo "check-package: the copyright file does not name $library patch $patch" >&2; exit 1; }
-  done < <(sed -nE 's/^(raylib|glfw) patch applied: /\1 /p' "$stamp")
+  for library in raylib glfw; do
+    while read -r patch; do
+      grep -qF "$patch" "$copyright" || fail "the copyright file does not name $library patch $patch"
+    done < <(stamp_value "$stamp" "$library-patch")
+  done
 fi
 appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml
 HELLO_E2E_PROGRAM="$root/usr/bin/hello-raylib" "$e2e_tests" --gtest_filter='Smoke.*' --gtest_brief=1

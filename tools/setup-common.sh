@@ -24,6 +24,14 @@ forget_moved_build() {
   rm -rf "$dir/CMakeCache.txt" "$dir/CMakeFiles"
 }
 
+# The values of KEY in a stamp of library/build-raylib.sh (one "key: value" a line; the
+# keys are described where it writes them), one a line; fails when the file cannot be read.
+#   stamp_value STAMP KEY
+stamp_value() {
+  [ -r "$1" ] || return 1
+  sed -n "s/^$2: //p" "$1"
+}
+
 # The build folder of a configure preset of CMakePresets.json, from the checkout's top.
 build_dir() {
   if [ "$1" = default ]; then echo build; else echo "build/$1"; fi

@@ -11,12 +11,13 @@
 # does not ship for this (emscripten's SDK, the Android NDK).
 [ -n "${BASH_VERSION:-}" ] || exec bash "$0" "$@"
 set -euo pipefail
-[ $# -eq 2 ] || { echo "usage: library/tests/check-builds.sh PREFIX WORK_DIR" >&2; exit 2; }
+# shellcheck source=tools/setup-common.sh
+. "$(dirname "$0")/../../tools/setup-common.sh"
+[ $# -eq 2 ] || usage "library/tests/check-builds.sh PREFIX WORK_DIR"
 prefix=$1 work=$2
-sources=$(sed -n 2p "$prefix/built-from.txt" | cut -d' ' -f2)
+sources=$(stamp_value "$prefix/built-from.txt" raylib-source) || fail "no library build in $prefix; run library/build-raylib.sh"
 patched=$(dirname "$prefix")/src/patched/$sources
-[ -f "$patched/CMakeLists.txt" ] ||
-  { echo "error: no patched raylib sources in $patched; run library/build-raylib.sh" >&2; exit 1; }
+[ -f "$patched/CMakeLists.txt" ] || fail "no patched raylib sources in $patched; run library/build-raylib.sh"
 
 # name, then raylib's CMake options.
 builds=(
