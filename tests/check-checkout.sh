@@ -9,10 +9,12 @@
 #   tests/check-checkout.sh CHECKOUT
 [ -n "${BASH_VERSION:-}" ] || exec bash "$0" "$@"
 set -euo pipefail
-[ $# -eq 1 ] || { echo "usage: tests/check-checkout.sh CHECKOUT" >&2; exit 2; }
+# shellcheck source=tools/setup-common.sh
+. "$(dirname "$0")/../tools/setup-common.sh"
+[ $# -eq 1 ] || usage "tests/check-checkout.sh CHECKOUT"
 src=$(cd "$1" && pwd -P)
 [ -n "${CMAKE_PREFIX_PATH:-}" ] || [ -f "$src/build/deps/prefix/built-from.txt" ] ||
-  { echo "error: no library build in $src; run ./test.sh" >&2; exit 1; }
+  fail "no library build in $src; run ./test.sh"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/hello-raylib-checkout-XXXXXX")
 trap 'rm -rf "$work"' EXIT

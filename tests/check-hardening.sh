@@ -3,7 +3,9 @@
 #   tests/check-hardening.sh EXECUTABLE
 [ -n "${BASH_VERSION:-}" ] || exec bash "$0" "$@"
 set -u
-[ $# -eq 1 ] || { echo "usage: tests/check-hardening.sh EXECUTABLE" >&2; exit 2; }
+# shellcheck source=tools/setup-common.sh
+. "$(dirname "$0")/../tools/setup-common.sh"
+[ $# -eq 1 ] || usage "tests/check-hardening.sh EXECUTABLE"
 elf=$1
 header=$(readelf -hW "$elf")
 dynamic=$(readelf -dW "$elf")

@@ -7,10 +7,12 @@
 #   tests/check-setup.sh CHECKOUT
 [ -n "${BASH_VERSION:-}" ] || exec bash "$0" "$@"
 set -euo pipefail
-[ $# -eq 1 ] || { echo "usage: tests/check-setup.sh CHECKOUT" >&2; exit 2; }
+# shellcheck source=tools/setup-common.sh
+. "$(dirname "$0")/../tools/setup-common.sh"
+[ $# -eq 1 ] || usage "tests/check-setup.sh CHECKOUT"
 src=$(cd "$1" && pwd -P)
 [ "$(id -u)" -eq 0 ] || { echo "skipped: needs root (unshare -n, mounting small file systems)"; exit 77; }
-[ -f "$src/build/deps/prefix/built-from.txt" ] || { echo "error: no library build in $src; run ./test.sh" >&2; exit 1; }
+[ -f "$src/build/deps/prefix/built-from.txt" ] || fail "no library build in $src; run ./test.sh"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/hello-raylib-setup-XXXXXX")
 # shellcheck disable=SC2317  # run by the trap

@@ -49,8 +49,7 @@ if [ "$(id -u)" -eq 0 ]; then
 elif command -v sudo >/dev/null; then
   as_root=(sudo)
 else
-  echo "error: missing Debian packages; as root run: apt-get update && apt-get install ${missing[*]}" >&2
-  exit 1
+  fail "missing Debian packages; as root run: apt-get update && apt-get install ${missing[*]}"
 fi
 
 echo "==> installing Debian packages: ${missing[*]}"

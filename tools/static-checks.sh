@@ -6,15 +6,17 @@
 [ -n "${BASH_VERSION:-}" ] || exec bash "$0" "$@"
 set -uo pipefail
 cd -P "$(dirname "$0")/.." || exit 1
-case "${1:-}" in -*) echo "usage: tools/static-checks.sh [BUILD_DIR]" >&2; exit 2 ;; esac
-[ $# -le 1 ] || { echo "usage: tools/static-checks.sh [BUILD_DIR]" >&2; exit 2; }
+# shellcheck source=tools/setup-common.sh
+. tools/setup-common.sh
+case "${1:-}" in -*) usage "tools/static-checks.sh [BUILD_DIR]" ;; esac
+[ $# -le 1 ] || usage "tools/static-checks.sh [BUILD_DIR]"
 build=${1:-build}
 for tool in clang-format clang-tidy cppcheck shellcheck; do
   command -v "$tool" >/dev/null ||
-    { echo "error: $tool is not installed; tools/install-packages.sh --test installs it" >&2; exit 1; }
+    fail "$tool is not installed; tools/install-packages.sh --test installs it"
 done
 db=$build/compile_commands.json
-[ -f "$db" ] || { echo "error: no configured build in $build; run ./test.sh first" >&2; exit 1; }
+[ -f "$db" ] || fail "no configured build in $build; run ./test.sh first"
 root=$(pwd -P)
 # clang-format reads every source and header; clang-tidy and cppcheck each source the build
 # compiles, as it compiles it (the compile database), and with it each header it includes.

@@ -4,7 +4,9 @@
 #   tests/e2e/memcheck.sh PROBE E2E_TESTS
 [ -n "${BASH_VERSION:-}" ] || exec bash "$0" "$@"
 set -uo pipefail
-[ $# -eq 2 ] || { echo "usage: tests/e2e/memcheck.sh PROBE E2E_TESTS" >&2; exit 2; }
+# shellcheck source=tools/setup-common.sh
+. "$(dirname "$0")/../../tools/setup-common.sh"
+[ $# -eq 2 ] || usage "tests/e2e/memcheck.sh PROBE E2E_TESTS"
 probe=$1 e2e_tests=$2
 # The wrapper's words, a backslash keeping a space in one: as read does without -r.
 # shellcheck disable=SC2162
