@@ -1,0 +1,121 @@
+// The program where no window can be had: without a display, or with one that refuses
+// it or offers no OpenGL the library can use, it says why in one line and exits with
+// status 1.
+#include "window_test.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+using std::chrono::seconds;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace e2e;  // the end-to-end tests' shared helpers
+
+// A display number no X server answers on.
+std::string unused_display()
+{
+    for (int n = 500;; ++n) {
+        if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) &&
+            !fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) {
+            return ":" + std::to_string(n);
+        }
+    }
+}
+
+// An X authority file of one entry for every display (family FamilyWild), with `cookie`
+// as its MIT-MAGIC-COOKIE-1; false when it could not be written.
+bool write_xauthority(const fs::path& path, const std::string& cookie)
+{
+    const auto counted = [](const std::string& text) {
+        return std::string{static_cast<char>(text.size() >> 8U), static_cast<char>(text.size() & 0xFFU)} + text;
+    };
+    std::ofstream file{path, std::ios::binary};
+    file << std::string{"\xff\xff"} << counted("") << counted("") << counted("MIT-MAGIC-COOKIE-1") << counted(cookie);
+    return static_cast<bool>(file.flush());
+}
+
+// Without a display, or one that refuses the program or offers no OpenGL the library can
+// use, one line names what was tried and what went wrong, and nothing else is written to
+// standard error.
+TEST(WithoutWindow, ProgramSaysWhyInOneLineAndExitsWithStatusOne)
+{
+    const harness::TemporaryDirectory dir{"hello-raylib-refusals"};
+    const fs::path server_cookie = dir.path() / "server";
+    const fs::path other_cookie = dir.path() / "other";
+    ASSERT_TRUE(write_xauthority(server_cookie, "0123456789abcdef") &&
+                write_xauthority(other_cookie, "fedcba9876543210"));
+    const std::string unused = unused_display();
+    const harness::VirtualDisplay without_glx{1024, 768, {"-extension", "GLX"}};
+    const harness::VirtualDisplay with_glx;
+    // The tests' own connection to it shows the cookie, as its owner's would.
+    const char* own = std::getenv("XAUTHORITY");
+    const std::string own_authority = own != nullptr ? own : "";
+    setenv("XAUTHORITY", server_cookie.c_str(), 1);
+    const harness::VirtualDisplay with_cookie{1024, 768, {"-auth", server_cookie.string()}};
+    if (own != nullptr) {
+        setenv("XAUTHORITY", own_authority.c_str(), 1);
+    } else {
+        unsetenv("XAUTHORITY");
+    }
+    struct Case {
+        const char* what;
+        std::vector<std::string> environment;
+        std::string says;                  // a regular expression
+        std::vector<std::string> wrapper;  // such as a shell that lowers a limit first
+    };
+    const std::string refuses = "the X server of the display \"" + with_cookie.name() + "\" refuses this user: ";
+    const std::vector<Case> cases = {
+        {"DISPLAY unset", {"DISPLAY"}, "DISPLAY is unset or empty; run it on a graphical display", {}},
+        {"DISPLAY empty", {"DISPLAY="}, "DISPLAY is unset or empty; run it on a graphical display", {}},
+        {"no X server there", {"DISPLAY=" + unused}, "no X server answers on the display \"" + unused + "\"", {}},
+        {"no such display", {"DISPLAY=garbage"}, "no X server answers on the display \"garbage\"", {}},
+        {"no such screen",
+         {"DISPLAY=" + with_glx.name() + ".5"},
+         "the X server of the display \"" + with_glx.name() + ".5\" has no screen 5",
+         {}},
+        {"no authorization",
+         {"DISPLAY=" + with_cookie.name(), "XAUTHORITY=" + (dir.path() / "none").string()},
+         refuses + "Authorization required, but no authorization protocol specified; check XAUTHORITY",
+         {}},
+        {"the wrong cookie",
+         {"DISPLAY=" + with_cookie.name(), "XAUTHORITY=" + other_cookie.string()},
+         refuses + "Invalid MIT-MAGIC-COOKIE-1 key; check XAUTHORITY",
+         {}},
+        {"too few descriptors",
+         {"DISPLAY=" + with_glx.name()},
+         "the process may open only 6 files at once \\(ulimit -n\\), too few for the X connection and OpenGL",
+         {"/bin/sh", "-c", R"(ulimit -n 6 && exec "$0" "$@")"}},
+        {"an X server without GLX",
+         {"DISPLAY=" + without_glx.name()},
+         "the X display \"" + without_glx.name() +
+             "\" offers no OpenGL \\(it has no GLX extension\\); "
+             "the program needs (the )?OpenGL",
+         {}},
+        {"OpenGL older than the library needs",
+         {"DISPLAY=" + with_glx.name(), "MESA_GL_VERSION_OVERRIDE=2.0", "MESA_GLSL_VERSION_OVERRIDE=110"},
+         "the X display \"" + with_glx.name() +
+             "\" gave no OpenGL context the library could use; "
+             "the program needs (the )?OpenGL",
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        harness::Program program{program_path(), c.environment, c.wrapper};
+        const auto ending = program.wait(seconds{10});
+        ASSERT_TRUE(ending) << "still running without a window";
+        EXPECT_TRUE(ending->exited) << harness::describe(*ending);
+        EXPECT_EQ(ending->code, 1);
+        EXPECT_THAT(program.err(),
+                    testing::MatchesRegex("hello-raylib: could not open the window: " + c.says + "[^\n]*\n"));
+    }
+}
+
+}  // namespace
