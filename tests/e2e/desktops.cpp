@@ -22,8 +22,9 @@ namespace {
 namespace fs = std::filesystem;
 using harness::Clock;
 
-// Generous: a loaded two-core machine starts a compositor slowly.
-constexpr auto start_limit = seconds{30};
+// How long a window manager or compositor may take to start: generous, as a loaded
+// two-core machine starts a compositor slowly.
+constexpr auto desktop_start_limit = seconds{30};
 
 // The first entry of `dir` whose name starts with `prefix` and does not end in ".lock".
 std::optional<fs::path> entry_starting(const fs::path& dir, const std::string& prefix)
@@ -43,7 +44,7 @@ std::string run(const std::string& tool, const std::vector<std::string>& environ
                 const std::vector<std::string>& arguments)
 {
     harness::Program program{tool, environment, {}, arguments};
-    const auto ending = program.wait(start_limit);
+    const auto ending = program.wait(desktop_start_limit);
     if (!ending || !ending->exited || ending->code != 0) {
         throw std::runtime_error{tool + " failed: " + program.report()};
     }
@@ -121,7 +122,7 @@ Openbox::Openbox(int width, int height) : display_{width, height}
     manager_ = std::make_unique<harness::Program>(
         "openbox",
         std::vector<std::string>{"DISPLAY=" + display_.name(), "HOME=" + home_.path().string(), "XDG_CONFIG_HOME"});
-    const auto name = harness::wait_for_window_manager(display_.connection(), start_limit);
+    const auto name = harness::wait_for_window_manager(display_.connection(), desktop_start_limit);
     if (name != "Openbox") {
         throw std::runtime_error{"openbox did not start on " + display_.name() + ": " + manager_->report()};
     }
@@ -129,7 +130,7 @@ Openbox::Openbox(int width, int height) : display_{width, height}
     // ready once a window of ours, mapped afresh, is framed.
     harness::Display* x = display_.connection();
     bool framed = false;
-    for (const auto deadline = Clock::now() + start_limit; !framed && Clock::now() < deadline;) {
+    for (const auto deadline = Clock::now() + desktop_start_limit; !framed && Clock::now() < deadline;) {
         const ::Window probe = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 10, 10, 0, 0, 0);
         XMapWindow(x, probe);
         XSync(x, False);
@@ -153,7 +154,7 @@ Compositor::Compositor(int depth) : display_{1024, 768, {}, depth}
     // Ready once it holds the screen's compositing manager selection.
     harness::Display* x = display_.connection();
     const ::Atom selection = XInternAtom(x, "_NET_WM_CM_S0", False);
-    if (!harness::wait_until(x, start_limit, [&] { return XGetSelectionOwner(x, selection) != None; })) {
+    if (!harness::wait_until(x, desktop_start_limit, [&] { return XGetSelectionOwner(x, selection) != None; })) {
         throw std::runtime_error{"xcompmgr did not start on " + display_.name() + ": " + manager_->report()};
     }
 }
@@ -221,7 +222,7 @@ Sway::Sway(Output output)
                                  "WAYLAND_DISPLAY", "SWAYSOCK", "XDG_CONFIG_HOME"},
         std::vector<std::string>{}, std::vector<std::string>{"-c", config.string()}, user_);
     const fs::path ready = runtime / "x-display";
-    const auto deadline = Clock::now() + start_limit;
+    const auto deadline = Clock::now() + desktop_start_limit;
     while (!fs::exists(ready)) {
         if (compositor_->ended() || Clock::now() > deadline) {
             throw std::runtime_error{"sway with Xwayland did not start: " + compositor_->report()};

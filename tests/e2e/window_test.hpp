@@ -208,7 +208,7 @@ class WindowTest : public testing::Test {
     {
         const auto ending = program_->wait(limit);
         ASSERT_TRUE(ending) << "still running after " << after;
-        EXPECT_TRUE(ending->exited) << "killed by signal " << ending->signal;
+        EXPECT_TRUE(ending->exited) << harness::describe(*ending);
         EXPECT_EQ(ending->code, 0) << program_->err();
     }
 

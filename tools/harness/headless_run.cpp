@@ -81,7 +81,7 @@ int run(const fs::path& program_path, const fs::path& out_dir)
         return fail("the program still runs 5 s after Escape");
     }
     if (!ending->exited) {
-        return fail("the program was killed by signal " + std::to_string(ending->signal));
+        return fail("the program was " + harness::describe(*ending));
     }
     std::cout << "==> Escape pressed; the program exited with status " << ending->code << "\n";
     return ending->code == 0 ? 0 : 1;
