@@ -43,4 +43,9 @@ if [ ${#skipped[@]} -eq 0 ]; then
 else
   echo "==> skipped tests (${#skipped[@]}), each with its reason:"
   printf '    %s\n' "${skipped[@]}"
+  # A skip must say why; ctest also takes GoogleTest's "[  SKIPPED ]" anywhere in a test's
+  # output for a skip, so a failure that quotes it would pass unseen.
+  unexplained=$(printf '%s\n' "${skipped[@]}" | grep -c ': it said no reason' || true)
+  [ "$unexplained" -eq 0 ] ||
+    fail "$unexplained skipped tests said no reason: each must say why on a line beginning \"skipped: \", or it hides a failure"
 fi

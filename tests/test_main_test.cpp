@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,14 @@ TEST(TestMain, PatternNamingNoTestFailsTheRunAndASkipSaysWhy)
         const auto ending = probe.wait(std::chrono::seconds{10});
         ASSERT_TRUE(ending) << "still running";
         EXPECT_EQ(harness::describe(*ending), "exited with status " + std::to_string(c.status));
-        EXPECT_THAT(probe.out() + probe.err(), testing::MatchesRegex(c.says));
+        const std::string said = probe.out() + probe.err();
+        // As quoted in a failure: ctest takes GoogleTest's own skip marker anywhere in a
+        // test's output for a skip, which would hide the failure.
+        std::string quoted = said;
+        for (auto at = quoted.find("[  SKIPPED ]"); at != std::string::npos; at = quoted.find("[  SKIPPED ]", at)) {
+            quoted.replace(at, 12, "[ skipped ]");
+        }
+        EXPECT_TRUE(std::regex_match(said, std::regex{c.says, std::regex::extended})) << "said: " << quoted;
     }
 }
 

@@ -59,7 +59,7 @@ skipped_tests() {
     }
     skipped && why == "" && match($0, /^(.*<system-out>)?skipped: /) { why = substr($0, RSTART + RLENGTH) }
     /<\/testcase>/ && skipped {
-      print preset ": " text(name) ": " (why == "" ? "it said no reason (a skipped test must say why on a line beginning \"skipped: \")" : text(why))
+      print preset ": " text(name) ": " (why == "" ? "it said no reason" : text(why))
       skipped = 0
     }
   ' "$2"

@@ -103,6 +103,9 @@ void say_skipped()
                     c = ' ';
                 }
             }
+            while (!why.empty() && why.back() == ' ') {
+                why.pop_back();  // newer GoogleTest ends the message with a newline
+            }
             std::cout << "skipped: " << suite.name() << "." << test.name() << ": "
                       << (why.empty() ? "it gave no reason" : why) << "\n";
         }
