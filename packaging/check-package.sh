@@ -3,12 +3,12 @@
 # (offline), checks that its copyright file is machine-readable and names our raylib
 # patches (those STAMP, our library build's stamp, names, when it is linked in), then runs the program from the package's contents on a private Xvfb: its window
 # appears, each key moves the square, and Escape ends it with status 0.
-#   tests/check-package.sh BUILD_DIR E2E_TESTS [STAMP]
+#   packaging/check-package.sh BUILD_DIR E2E_TESTS [STAMP]
 [ -n "${BASH_VERSION:-}" ] || exec bash "$0" "$@"
 set -euo pipefail
 # shellcheck source=tools/setup-common.sh
 . "$(dirname "$0")/../tools/setup-common.sh"
-[ $# -eq 2 ] || [ $# -eq 3 ] || usage "tests/check-package.sh BUILD_DIR E2E_TESTS [STAMP]"
+[ $# -eq 2 ] || [ $# -eq 3 ] || usage "packaging/check-package.sh BUILD_DIR E2E_TESTS [STAMP]"
 build=$1 e2e_tests=$2 stamp=${3:-}
 cd "$build"
 cpack -G DEB >/dev/null

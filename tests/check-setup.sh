@@ -73,7 +73,7 @@ tools/install-packages.sh --tests
 library/build-raylib.sh --stocks
 tools/static-checks.sh --build
 tools/fresh-machine.sh bookworm trixie
-tests/check-package.sh build
+packaging/check-package.sh build
 COMMANDS
 [ ! -e "$work/fresh/build" ] || { echo "FAILED: a usage error left $work/fresh/build"; failures=$((failures + 1)); }
 

@@ -35,8 +35,8 @@ void child_say(std::initializer_list<const char*> parts)
 }
 
 // The temporary directories of the programs now running, removed also when this process
-// is stopped by SIGINT, SIGTERM, SIGHUP (its terminal closed) or SIGQUIT. Fixed slots: the handler may only touch plain
-// memory.
+// is stopped by SIGINT, SIGTERM, SIGHUP (its terminal closed) or SIGQUIT. Fixed slots:
+// the handler may only touch plain memory.
 struct LiveDirectory {
     std::array<char, 256> dir{};
     std::array<char, 256> work{};
