@@ -80,7 +80,23 @@ std::string pattern_naming_nothing(const std::string& filter, const std::vector<
     return "";
 }
 
-// Each skipped test's "skipped: " line, its reason on that one line.
+// Why a test was skipped, on one line.
+std::string skip_reason(const testing::TestResult& result)
+{
+    std::string why;
+    for (int k = 0; k < result.total_part_count(); ++k) {
+        if (result.GetTestPartResult(k).skipped()) {
+            why += result.GetTestPartResult(k).message();
+        }
+    }
+    std::ranges::replace(why, '\n', ' ');
+    while (!why.empty() && why.back() == ' ') {
+        why.pop_back();  // newer GoogleTest ends the message with a newline
+    }
+    return why.empty() ? "it gave no reason" : why;
+}
+
+// Each skipped test's "skipped: " line.
 void say_skipped()
 {
     const testing::UnitTest& unit = *testing::UnitTest::GetInstance();
@@ -88,26 +104,10 @@ void say_skipped()
         const testing::TestSuite& suite = *unit.GetTestSuite(i);
         for (int j = 0; j < suite.total_test_count(); ++j) {
             const testing::TestInfo& test = *suite.GetTestInfo(j);
-            const testing::TestResult& result = *test.result();
-            if (!test.should_run() || !result.Skipped()) {
-                continue;
+            if (test.should_run() && test.result()->Skipped()) {
+                std::cout << "skipped: " << suite.name() << "." << test.name() << ": " << skip_reason(*test.result())
+                          << "\n";
             }
-            std::string why;
-            for (int k = 0; k < result.total_part_count(); ++k) {
-                if (result.GetTestPartResult(k).skipped()) {
-                    why += result.GetTestPartResult(k).message();
-                }
-            }
-            for (char& c : why) {
-                if (c == '\n') {
-                    c = ' ';
-                }
-            }
-            while (!why.empty() && why.back() == ' ') {
-                why.pop_back();  // newer GoogleTest ends the message with a newline
-            }
-            std::cout << "skipped: " << suite.name() << "." << test.name() << ": "
-                      << (why.empty() ? "it gave no reason" : why) << "\n";
         }
     }
 }
