@@ -23,6 +23,15 @@ namespace {
 namespace fs = std::filesystem;
 using namespace e2e;  // the end-to-end tests' shared helpers
 
+// Waits until the headless run `run` has begun its screenshots, or has ended.
+void wait_for_first_screenshot(harness::Program& run)
+{
+    const auto deadline = Clock::now() + start_limit;
+    while (run.out().find("1-start.png") == std::string::npos && !run.ended() && Clock::now() < deadline) {
+        std::this_thread::sleep_for(milliseconds{10});
+    }
+}
+
 // The children of process `pid` that run `command`.
 std::vector<pid_t> children_running(pid_t pid, const std::string& command)
 {
@@ -52,10 +61,7 @@ TEST(HeadlessRun, XServerThatDiesEndsItSayingSoAndLeavesNothingBehind)
                              {"TMPDIR=" + tmp.string()},
                              {"/bin/sh", "-c", R"(exec "$0" "$@" 2>&1)"},
                              {fs::absolute(program_path()).string(), scratch}};
-        const auto deadline = Clock::now() + start_limit;
-        while (run.out().find("1-start.png") == std::string::npos && !run.ended() && Clock::now() < deadline) {
-            std::this_thread::sleep_for(milliseconds{10});
-        }
+        wait_for_first_screenshot(run);
         const std::vector<pid_t> servers = children_running(run.pid(), "Xvfb");
         ASSERT_EQ(servers.size(), 1U) << run.out() << run.report();
         kill(servers.front(), SIGKILL);
@@ -82,10 +88,7 @@ TEST(HeadlessRun, StoppedBySignalLeavesNothingBehindAndABadTmpdirIsNamed)
         SCOPED_TRACE(strsignal(signal));
         {
             harness::Program run{HELLO_HEADLESS_RUN, {"TMPDIR=" + tmp.string()}, {}, arguments};
-            const auto deadline = Clock::now() + start_limit;
-            while (run.out().find("1-start.png") == std::string::npos && !run.ended() && Clock::now() < deadline) {
-                std::this_thread::sleep_for(milliseconds{10});
-            }
+            wait_for_first_screenshot(run);
             ASSERT_FALSE(run.ended()) << run.out() << run.report();
             kill(run.pid(), signal);
             const auto ending = run.wait(seconds{10});
