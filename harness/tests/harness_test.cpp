@@ -1,7 +1,8 @@
 // The harness's own behaviour, which the other tests rest on: its frame comparison names
 // the first differing pixel, a program that ends before its window is reported at once,
 // and an Xvfb that cannot start says why.
-#include "window_test.hpp"
+#include "expected_window.hpp"
+#include "harness.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -10,11 +11,10 @@
 #include <stdexcept>
 #include <string>
 
+using harness::Clock;
 using std::chrono::seconds;
 
 namespace {
-
-using namespace e2e;  // the end-to-end tests' shared helpers
 
 // The harness's frame comparison names the first differing pixel from the top left.
 TEST(Harness, FrameComparisonNamesTheFirstDifferingPixelAndHowManyDiffer)

@@ -1,6 +1,6 @@
 // The headless run (./run.sh with no display): when its X server dies or it is stopped by a
 // signal it says so and leaves no temporary file behind, and a bad TMPDIR is named.
-#include "window_test.hpp"
+#include "harness.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -21,7 +21,10 @@ using std::chrono::seconds;
 namespace {
 
 namespace fs = std::filesystem;
-using namespace e2e;  // the end-to-end tests' shared helpers
+using harness::Clock;
+
+// As long as the end-to-end tests give the program to show its first frame.
+const Clock::duration start_limit = seconds{30};
 
 // Waits until the headless run `run` has begun its screenshots, or has ended.
 void wait_for_first_screenshot(harness::Program& run)
@@ -60,7 +63,7 @@ TEST(HeadlessRun, XServerThatDiesEndsItSayingSoAndLeavesNothingBehind)
         harness::Program run{HELLO_HEADLESS_RUN,
                              {"TMPDIR=" + tmp.string()},
                              {"/bin/sh", "-c", R"(exec "$0" "$@" 2>&1)"},
-                             {fs::absolute(program_path()).string(), scratch}};
+                             {fs::absolute(HELLO_PROGRAM).string(), scratch}};
         wait_for_first_screenshot(run);
         const std::vector<pid_t> servers = children_running(run.pid(), "Xvfb");
         ASSERT_EQ(servers.size(), 1U) << run.out() << run.report();
@@ -83,7 +86,7 @@ TEST(HeadlessRun, StoppedBySignalLeavesNothingBehindAndABadTmpdirIsNamed)
     const harness::TemporaryDirectory dir{"hello-raylib-headless"};
     const fs::path tmp = dir.path() / "tmp";
     fs::create_directory(tmp);
-    const std::vector<std::string> arguments{fs::absolute(program_path()).string(), dir.path().string()};
+    const std::vector<std::string> arguments{fs::absolute(HELLO_PROGRAM).string(), dir.path().string()};
     for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) {
         SCOPED_TRACE(strsignal(signal));
         {
