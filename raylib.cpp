@@ -23,7 +23,7 @@
 #include <xcb/xcb.h>
 
 #if !defined(RAYLIB_VERSION_MAJOR) || RAYLIB_VERSION_MAJOR < 5
-#error "raylib 5.0 or newer is needed: point CMAKE_PREFIX_PATH at one, or run library/build-raylib.sh"
+#error "raylib 5.0 or newer is needed: point CMAKE_PREFIX_PATH at one, or run deps/build-raylib.sh"
 #endif
 
 static_assert(sizeof(rl::Color) == sizeof(::Color));

@@ -17,7 +17,7 @@ dir=$(build_dir "$preset")
 
 lock_checkout
 tools/install-packages.sh
-[ -n "${CMAKE_PREFIX_PATH:-}" ] || library/build-raylib.sh "${library[@]}"
+[ -n "${CMAKE_PREFIX_PATH:-}" ] || deps/build-raylib.sh "${library[@]}"
 echo "==> building hello-raylib"
 # Measured: the program's build takes about 15 MB.
 [ -f "$dir/hello-raylib" ] || need_space build 30 "building the program"

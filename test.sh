@@ -17,8 +17,8 @@ presets=(default sanitize)
 if [ -z "${CMAKE_PREFIX_PATH:-}" ]; then
   # With the stock library beside ours, for the test of our patches; and both for OpenGL
   # ES too. A raylib of the user's own is built for one OpenGL, and with no stock beside it.
-  library/build-raylib.sh --stock
-  library/build-raylib.sh --gles2 --stock
+  deps/build-raylib.sh --stock
+  deps/build-raylib.sh --gles2 --stock
   presets+=(gles2)
 fi
 # Measured: both builds with their tests take about 190 MB.

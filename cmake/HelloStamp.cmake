@@ -1,4 +1,4 @@
-# Reads the stamp library/build-raylib.sh writes into a prefix once its build is finished,
+# Reads the stamp deps/build-raylib.sh writes into a prefix once its build is finished,
 # built-from.txt: one "key: value" a line, the keys described where the script writes them.
 #   hello_stamp_values(STAMP KEY OUT)   sets OUT to the list of KEY's values, in order
 function(hello_stamp_values stamp key out)

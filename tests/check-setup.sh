@@ -70,7 +70,7 @@ bench/run --quik
 bench/run --soak ten
 bench/run --quick more
 tools/install-packages.sh --tests
-library/build-raylib.sh --stocks
+deps/build-raylib.sh --stocks
 tools/static-checks.sh --build
 tools/fresh-machine.sh bookworm trixie
 packaging/check-package.sh build

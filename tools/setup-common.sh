@@ -24,7 +24,7 @@ forget_moved_build() {
   rm -rf "$dir/CMakeCache.txt" "$dir/CMakeFiles"
 }
 
-# The values of KEY in a stamp of library/build-raylib.sh (one "key: value" a line; the
+# The values of KEY in a stamp of deps/build-raylib.sh (one "key: value" a line; the
 # keys are described where it writes them), one a line; fails when the file cannot be read.
 #   stamp_value STAMP KEY
 stamp_value() {

@@ -5,7 +5,7 @@
 # Of each, only the module our patches change is compiled, rcore.c, into which raylib
 # compiles its graphics layer (rlgl.h, where all our changes to it lie in its
 # implementation) and its platform's code: the other modules compile as they do unpatched.
-#   library/tests/check-builds.sh PREFIX WORK_DIR
+#   deps/tests/check-builds.sh PREFIX WORK_DIR
 # PREFIX is our library build (its built-from.txt names the sources; its GLFW serves the
 # desktop builds). Web and Android are left out, saying so: they need toolchains Debian
 # does not ship for this (emscripten's SDK, the Android NDK).
@@ -13,11 +13,11 @@
 set -euo pipefail
 # shellcheck source=tools/setup-common.sh
 . "$(dirname "$0")/../../tools/setup-common.sh"
-[ $# -eq 2 ] || usage "library/tests/check-builds.sh PREFIX WORK_DIR"
+[ $# -eq 2 ] || usage "deps/tests/check-builds.sh PREFIX WORK_DIR"
 prefix=$1 work=$2
-sources=$(stamp_value "$prefix/built-from.txt" raylib-source) || fail "no library build in $prefix; run library/build-raylib.sh"
+sources=$(stamp_value "$prefix/built-from.txt" raylib-source) || fail "no library build in $prefix; run deps/build-raylib.sh"
 patched=$(dirname "$prefix")/src/patched/$sources
-[ -f "$patched/CMakeLists.txt" ] || fail "no patched raylib sources in $patched; run library/build-raylib.sh"
+[ -f "$patched/CMakeLists.txt" ] || fail "no patched raylib sources in $patched; run deps/build-raylib.sh"
 
 # name, then raylib's CMake options.
 builds=(

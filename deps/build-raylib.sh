@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Builds GLFW and raylib as static libraries into build/deps/prefix, from Debian's
 # signed source packages. Runs once: a finished prefix is left as it is.
-#   library/build-raylib.sh           the project's build of them, for OpenGL 2.1 and newer
-#   library/build-raylib.sh --stock   also raylib with its default options but for the
+#   deps/build-raylib.sh           the project's build of them, for OpenGL 2.1 and newer
+#   deps/build-raylib.sh --stock   also raylib with its default options but for the
 #                                   same OpenGL, and GLFW, with none of our patches, for
 #                                   the benchmarks and the differential test of our
 #                                   patches, into build/deps/stock-prefix
-#   library/build-raylib.sh --gles2   for OpenGL ES 2.0 instead, through EGL, for drivers that
+#   deps/build-raylib.sh --gles2   for OpenGL ES 2.0 instead, through EGL, for drivers that
 #                                   offer no desktop OpenGL: into build/deps/prefix-gles2
 #                                   (and with --stock, stock-prefix-gles2)
 #
@@ -14,7 +14,7 @@
 # lists and cache), so the system's apt set-up is never changed. apt checks the
 # signed Release files and the .dsc checksums; dpkg-source checks the tarballs.
 #
-# Our patches (library/patches/PACKAGE/, in the order of its series file, as Debian's
+# Our patches (deps/patches/PACKAGE/, in the order of its series file, as Debian's
 # quilt lays them out) are applied to our build only, after Debian's own, with no fuzz;
 # one that no longer applies exactly is left out with a warning. The stock build gets none.
 #
@@ -31,7 +31,7 @@ for arg in "$@"; do
   case $arg in
     --stock) stock=1 ;;
     --gles2) variant=-gles2 opengl="ES 2.0" ;;
-    *) usage "library/build-raylib.sh [--stock] [--gles2]" ;;
+    *) usage "deps/build-raylib.sh [--stock] [--gles2]" ;;
   esac
 done
 root=$checkout
@@ -114,7 +114,7 @@ build_stock() {
 #   glfw-patch, raylib-patch  each of our patches applied, in order
 #   glfw-patch-not-applied, raylib-patch-not-applied  each that did not apply
 #   raylib-option             each SUPPORT_* option passed to raylib's CMake
-patches=$root/library/patches
+patches=$root/deps/patches
 recipe=$({ cat "$0"; find "$patches" -type f -print0 | sort -z | xargs -0 cat; } | sha256sum | cut -c1-16)
 if [ "$(stamp_value "$stamp" recipe 2>/dev/null)" = "$recipe" ]; then
   [ -z "$stock" ] || build_stock
@@ -197,7 +197,7 @@ glfw_src=$fetched
 fetch "$raylib_want"
 raylib_src=$fetched
 
-# Applies the series of library/patches/$1 to a copy of the tree $2 under src/patched,
+# Applies the series of deps/patches/$1 to a copy of the tree $2 under src/patched,
 # each checked with a dry run first; sets $patched_src, and $applied and $skipped to the
 # names of the patches. A patch that does not apply is left out whole, with one warning.
 apply_patches() {
