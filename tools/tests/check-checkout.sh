@@ -6,12 +6,12 @@
 # and runs it again and the build has the same tests; and `cmake --install` after ./run.sh
 # installs every file into a prefix, building what ./run.sh did not. Prints one line per
 # check and exits 1 if any failed.
-#   tests/check-checkout.sh CHECKOUT
+#   tools/tests/check-checkout.sh CHECKOUT
 [ -n "${BASH_VERSION:-}" ] || exec bash "$0" "$@"
 set -euo pipefail
 # shellcheck source=tools/setup-common.sh
-. "$(dirname "$0")/../tools/setup-common.sh"
-[ $# -eq 1 ] || usage "tests/check-checkout.sh CHECKOUT"
+. "$(dirname "$0")/../setup-common.sh"
+[ $# -eq 1 ] || usage "tools/tests/check-checkout.sh CHECKOUT"
 src=$(cd "$1" && pwd -P)
 [ -n "${CMAKE_PREFIX_PATH:-}" ] || [ -f "$src/build/deps/prefix/built-from.txt" ] ||
   fail "no library build in $src; run ./test.sh"

@@ -4,12 +4,12 @@
 # copied in): unknown arguments, no network, a small disk, two set-ups at once, a
 # read-only checkout. Each case must end with the one line it gives, and its time is
 # printed. Needs root, for a network namespace (unshare -n) and small file systems.
-#   tests/check-setup.sh CHECKOUT
+#   tools/tests/check-setup.sh CHECKOUT
 [ -n "${BASH_VERSION:-}" ] || exec bash "$0" "$@"
 set -euo pipefail
 # shellcheck source=tools/setup-common.sh
-. "$(dirname "$0")/../tools/setup-common.sh"
-[ $# -eq 1 ] || usage "tests/check-setup.sh CHECKOUT"
+. "$(dirname "$0")/../setup-common.sh"
+[ $# -eq 1 ] || usage "tools/tests/check-setup.sh CHECKOUT"
 src=$(cd "$1" && pwd -P)
 [ "$(id -u)" -eq 0 ] || { echo "skipped: needs root (unshare -n, mounting small file systems)"; exit 77; }
 [ -f "$src/build/deps/prefix/built-from.txt" ] || fail "no library build in $src; run ./test.sh"
