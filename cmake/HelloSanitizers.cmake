@@ -19,9 +19,9 @@ endif()
 # Builds and runs the probe sanitized, leak check and all; under user-mode emulation, say,
 # it fails, and OUT says why in one line.
 function(hello_sanitizers_fail out)
-  try_run(HELLO_SANITIZER_PROBE_RUN HELLO_SANITIZER_PROBE_BUILT "${CMAKE_BINARY_DIR}/sanitizer-probe" "${HELLO_THREAD_PROBE}"
-          COMPILE_DEFINITIONS ${hello_sanitizer_flags} LINK_OPTIONS -pthread -fsanitize=address,undefined
-          RUN_OUTPUT_VARIABLE probe_said)
+  try_run(HELLO_SANITIZER_PROBE_RUN HELLO_SANITIZER_PROBE_BUILT "${CMAKE_BINARY_DIR}/sanitizer-probe"
+          "${HELLO_THREAD_PROBE}" COMPILE_DEFINITIONS ${hello_sanitizer_flags}
+          LINK_OPTIONS -pthread -fsanitize=address,undefined RUN_OUTPUT_VARIABLE probe_said)
   set(why "")
   if(NOT HELLO_SANITIZER_PROBE_BUILT OR NOT HELLO_SANITIZER_PROBE_RUN EQUAL 0)
     string(REGEX MATCH "[^\n]*(ERROR|error|FATAL|Sanitizer)[^\n]*" why "${probe_said}")

@@ -3,12 +3,12 @@
 # signed source packages. Runs once: a finished prefix is left as it is.
 #   deps/build-raylib.sh           the project's build of them, for OpenGL 2.1 and newer
 #   deps/build-raylib.sh --stock   also raylib with its default options but for the
-#                                   same OpenGL, and GLFW, with none of our patches, for
-#                                   the benchmarks and the differential test of our
-#                                   patches, into build/deps/stock-prefix
+#                                  same OpenGL, and GLFW, with none of our patches, for
+#                                  the benchmarks and the differential test of our
+#                                  patches, into build/deps/stock-prefix
 #   deps/build-raylib.sh --gles2   for OpenGL ES 2.0 instead, through EGL, for drivers that
-#                                   offer no desktop OpenGL: into build/deps/prefix-gles2
-#                                   (and with --stock, stock-prefix-gles2)
+#                                  offer no desktop OpenGL: into build/deps/prefix-gles2
+#                                  (and with --stock, stock-prefix-gles2)
 #
 # apt runs with a private configuration under build/deps/apt (its own sources list,
 # lists and cache), so the system's apt set-up is never changed. apt checks the
