@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Makes the Debian package, checks it with lintian, desktop-file-validate and appstreamcli
-# (offline), checks that its copyright file is machine-readable and names our raylib
-# patches (those STAMP, our library build's stamp, names, when it is linked in), then runs the program from the package's contents on a private Xvfb: its window
-# appears, each key moves the square, and Escape ends it with status 0.
+# (offline), checks that its copyright file is machine-readable and, when our library build
+# is linked in, names each patch its stamp STAMP names; then runs the program from the
+# package's contents on a private Xvfb: its window appears, each key moves the square, and
+# Escape ends it with status 0.
 #   packaging/check-package.sh BUILD_DIR E2E_TESTS [STAMP]
 [ -n "${BASH_VERSION:-}" ] || exec bash "$0" "$@"
 set -euo pipefail
