@@ -506,6 +506,16 @@ void ClientWindow::tap(unsigned long keysym) const
     key(keysym, false);
 }
 
+void ClientWindow::tap_in_turn(const std::vector<unsigned long>& keysyms, unsigned long apart) const
+{
+    for (const unsigned long keysym : keysyms) {
+        const unsigned int keycode = XKeysymToKeycode(display_, keysym);
+        XTestFakeKeyEvent(display_, keycode, True, apart);  // the server waits `apart` before each
+        XTestFakeKeyEvent(display_, keycode, False, apart);
+    }
+    XSync(display_, False);
+}
+
 void ClientWindow::press(const std::vector<unsigned long>& keysyms, bool down) const
 {
     for (const unsigned long keysym : keysyms) {

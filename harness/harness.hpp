@@ -161,6 +161,10 @@ class ClientWindow {
     // A key press or release through XTest, sent at once.
     void key(unsigned long keysym, bool down) const;
     void tap(unsigned long keysym) const;
+    // Taps each key in turn, its events `apart` milliseconds of the server's time from one
+    // another (GLFW takes a second press of a key with the same time as the first for a
+    // duplicate of it), sent in one go.
+    void tap_in_turn(const std::vector<unsigned long>& keysyms, unsigned long apart) const;
     // Presses the keys in order and sends them in one go.
     void press(const std::vector<unsigned long>& keysyms, bool down) const;
     // The WM_DELETE_WINDOW message a window manager sends for the close control.

@@ -148,25 +148,6 @@ Openbox::Openbox(int width, int height) : display_{width, height}
 
 Openbox::~Openbox() = default;
 
-Compositor::Compositor(int depth) : display_{1024, 768, {}, depth}
-{
-    manager_ = std::make_unique<harness::Program>("xcompmgr", std::vector<std::string>{"DISPLAY=" + display_.name()});
-    // Ready once it holds the screen's compositing manager selection.
-    harness::Display* x = display_.connection();
-    const ::Atom selection = XInternAtom(x, "_NET_WM_CM_S0", False);
-    if (!harness::wait_until(x, desktop_start_limit, [&] { return XGetSelectionOwner(x, selection) != None; })) {
-        throw std::runtime_error{"xcompmgr did not start on " + display_.name() + ": " + manager_->report()};
-    }
-}
-
-Compositor::~Compositor() = default;
-
-std::optional<harness::Image> Compositor::screen() const
-{
-    harness::Display* x = display_.connection();
-    return harness::ClientWindow{x, DefaultRootWindow(x)}.grab();
-}
-
 std::optional<std::pair<int, int>> position_on_screen(harness::Display* display, harness::XWindow window)
 {
     int x = 0;

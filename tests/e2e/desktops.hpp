@@ -2,6 +2,7 @@
 // for: an X11 window manager on an Xvfb, and a Wayland compositor with its Xwayland.
 #pragma once
 
+#include "compositor.hpp"
 #include "harness.hpp"
 
 #include <filesystem>
@@ -32,27 +33,7 @@ class Openbox {
     std::unique_ptr<harness::Program> manager_;
 };
 
-// xcompmgr, a compositing manager that draws each window with its alpha channel over what
-// lies beneath, on an Xvfb of its own of `depth` bits.
-class Compositor {
-  public:
-    explicit Compositor(int depth);
-    ~Compositor();
-    Compositor(const Compositor&) = delete;
-    Compositor& operator=(const Compositor&) = delete;
-    Compositor(Compositor&&) = delete;
-    Compositor& operator=(Compositor&&) = delete;
-
-    [[nodiscard]] harness::VirtualDisplay& display() { return display_; }
-    // The screen as the compositor draws it: the root window's pixels.
-    [[nodiscard]] std::optional<harness::Image> screen() const;
-    // "running" or how it ended, and its standard error.
-    std::string report() { return manager_->report(); }
-
-  private:
-    harness::VirtualDisplay display_;
-    std::unique_ptr<harness::Program> manager_;
-};
+using harness::Compositor;
 
 // A window's top-left corner on the screen, or nothing when it is gone.
 std::optional<std::pair<int, int>> position_on_screen(harness::Display* display, harness::XWindow window);

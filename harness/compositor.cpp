@@ -1,0 +1,33 @@
+// xcompmgr on an Xvfb of its own; see compositor.hpp.
+#include "compositor.hpp"
+
+#include <X11/Xlib.h>
+#include <chrono>
+#include <stdexcept>
+#include <vector>
+
+namespace harness {
+
+// Generous, as a loaded two-core machine starts a compositor slowly.
+constexpr auto start_limit = std::chrono::seconds{30};
+
+Compositor::Compositor(int depth, int width, int height) : display_{width, height, {}, depth}
+{
+    manager_ = std::make_unique<Program>("xcompmgr", std::vector<std::string>{"DISPLAY=" + display_.name()});
+    // Ready once it holds the screen's compositing manager selection.
+    Display* x = display_.connection();
+    const ::Atom selection = XInternAtom(x, "_NET_WM_CM_S0", False);
+    if (!wait_until(x, start_limit, [&] { return XGetSelectionOwner(x, selection) != None; })) {
+        throw std::runtime_error{"xcompmgr did not start on " + display_.name() + ": " + manager_->report()};
+    }
+}
+
+Compositor::~Compositor() = default;
+
+std::optional<Image> Compositor::screen() const
+{
+    Display* x = display_.connection();
+    return ClientWindow{x, DefaultRootWindow(x)}.grab();
+}
+
+}  // namespace harness
