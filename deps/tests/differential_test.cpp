@@ -1,11 +1,14 @@
 // Our build of raylib against the stock one: the same scenes, built against each, on one
 // private Xvfb; every frame's pixels and OpenGL state must be the same. Scenes that also
-// call OpenGL directly are compared and reported, not held to it. A key tapped between two
-// frames is the one difference our build makes on purpose, held to exactly what it is.
+// call OpenGL directly are compared and reported, not held to it. The differences our
+// build makes on purpose are held to exactly what they are: keys tapped between two
+// frames, and under a compositor on screens of 30 and 16 bits an opaque visual.
+#include "compositor.hpp"
 #include "harness.hpp"
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
 #include <X11/keysym.h>
 #include <algorithm>
 #include <array>
@@ -31,8 +34,15 @@ namespace fs = std::filesystem;
 
 struct Scene {
     std::string name;
-    bool raw = false;  // also calls OpenGL directly
-    bool key = false;  // needs a key tapped, so runs alone in a test of its own
+    bool raw = false;    // also calls OpenGL directly
+    bool key = false;    // needs keys tapped, so runs alone in a test of its own
+    bool alone = false;  // opens windows of its own, so is left out of "all"
+};
+
+// The screen the scenes run on.
+struct Screen {
+    int depth = 24;
+    bool composited = false;  // with xcompmgr running
 };
 
 // The two builds' runs of one mode, each to its end.
@@ -45,6 +55,18 @@ struct Runs {
 
 class Differential : public ::testing::Test {
   protected:
+    Differential() : Differential(Screen{}) {}
+    explicit Differential(Screen screen)
+    {
+        if (screen.composited) {
+            compositor_ = std::make_unique<harness::Compositor>(screen.depth);
+        } else {
+            display_ = std::make_unique<harness::VirtualDisplay>(1024, 768, std::vector<std::string>{}, screen.depth);
+        }
+    }
+
+    harness::VirtualDisplay& display() { return compositor_ ? compositor_->display() : *display_; }
+
     // Both builds run with `arguments`, one after the other. When both are killed by the
     // same signal the driver or the machine failed, not a patch (llvmpipe multisampling
     // under qemu's emulation does so): that is said, for the test to be skipped. Any
@@ -74,12 +96,13 @@ class Differential : public ::testing::Test {
         std::istringstream lines{list.out()};
         for (std::string line; std::getline(lines, line);) {
             const std::string name = line.substr(0, line.find(' '));
-            found.push_back({name, line.find(" raw") != std::string::npos, line.find(" key") != std::string::npos});
+            const auto has = [&](const char* word) { return line.find(word) != std::string::npos; };
+            found.push_back({name, has(" raw"), has(" key"), has(" alone")});
         }
         return found;
     }
 
-    // The scenes that run without a key, as "all" runs them.
+    // The scenes that need no key, which run alone.
     static std::vector<Scene> keyless_scenes()
     {
         std::vector<Scene> found = scenes();
@@ -87,39 +110,79 @@ class Differential : public ::testing::Test {
         return found;
     }
 
-    // Runs the scene "tap" in `executable`: D is tapped (pressed and released at once) into
-    // its focused window when it asks, and it is told so. To its end.
-    std::unique_ptr<harness::Program> run_tapped(const char* executable)
+    // The scenes "all" runs, one after another in one window.
+    static std::vector<Scene> scenes_of_all()
+    {
+        std::vector<Scene> found = keyless_scenes();
+        std::erase_if(found, [](const Scene& scene) { return scene.alone; });
+        return found;
+    }
+
+    // Runs the scene `scene` in `executable`: each time it asks, the keys it names are
+    // tapped (pressed and released at once), in order, into its focused window, and it is
+    // told so. To its end.
+    std::unique_ptr<harness::Program> run_tapped(const char* executable, const std::string& scene)
     {
         auto program =
-            std::make_unique<harness::Program>(executable, std::vector<std::string>{"DISPLAY=" + display_.name()},
-                                               std::vector<std::string>{}, std::vector<std::string>{"tap"});
-        const auto window = harness::wait_for_window(display_.connection(), "scenes", 30s, program.get());
+            std::make_unique<harness::Program>(executable, std::vector<std::string>{"DISPLAY=" + display().name()},
+                                               std::vector<std::string>{}, std::vector<std::string>{scene});
+        const auto window = harness::wait_for_window(display().connection(), "scenes", 30s, program.get());
         EXPECT_TRUE(window) << program->report();
         if (window) {
             window->focus();
-            const auto deadline = harness::Clock::now() + std::chrono::seconds{30};
-            while (program->out().find("tap D") == std::string::npos && !program->ended() &&
-                   harness::Clock::now() < deadline) {
-                std::this_thread::sleep_for(10ms);
+            int answered = 0;
+            const auto deadline = harness::Clock::now() + std::chrono::seconds{60};
+            while (!program->ended() && harness::Clock::now() < deadline) {
+                const auto keys = requested_keys(program->out(), answered + 1);
+                if (!keys) {
+                    std::this_thread::sleep_for(10ms);
+                    continue;
+                }
+                window->tap_in_turn(*keys, 2);
+                std::ofstream{program->work_dir() / ("tapped-" + std::to_string(++answered))};
             }
-            window->tap(XK_d);
-            std::ofstream{program->work_dir() / "tapped"};
         }
         program->wait(120s);
         return program;
     }
 
   private:
+    // The keys of the scene's request number `request` ("tap N KEYSYM..."), once it is made.
+    static std::optional<std::vector<unsigned long>> requested_keys(const std::string& out, int request)
+    {
+        std::istringstream lines{out};
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream words{line};
+            std::string word;
+            int number = 0;
+            if (!(words >> word >> number) || word != "tap" || number != request) {
+                continue;
+            }
+            std::vector<unsigned long> keys;
+            while (words >> word) {
+                keys.push_back(XStringToKeysym(word.c_str()));
+            }
+            return keys;
+        }
+        return std::nullopt;
+    }
+
     std::unique_ptr<harness::Program> run_one(const char* executable, const std::vector<std::string>& arguments)
     {
         auto program = std::make_unique<harness::Program>(
-            executable, std::vector<std::string>{"DISPLAY=" + display_.name()}, std::vector<std::string>{}, arguments);
+            executable, std::vector<std::string>{"DISPLAY=" + display().name()}, std::vector<std::string>{}, arguments);
         program->wait(120s);
         return program;
     }
 
-    harness::VirtualDisplay display_{1024, 768};
+    std::unique_ptr<harness::VirtualDisplay> display_;
+    std::unique_ptr<harness::Compositor> compositor_;
+};
+
+// On the screen it is given.
+class DifferentialOnScreen : public Differential, public ::testing::WithParamInterface<Screen> {
+  protected:
+    DifferentialOnScreen() : Differential(GetParam()) {}
 };
 
 // The first piece of OpenGL state that differs, or nothing; also reads the frame's size.
@@ -202,25 +265,71 @@ bool save_both(const std::string& ours, const std::string& stock, int width, int
     return saved;
 }
 
-// The first difference between the two runs' frames of one scene, or nothing.
-std::optional<std::string> difference(const fs::path& ours, const fs::path& stock, const std::string& scene)
+// The line of `state` that begins with `prefix`, taken out of it; empty when none does.
+std::string take_line(std::string& state, const std::string& prefix)
 {
+    const auto at = state.starts_with(prefix) ? 0 : state.find("\n" + prefix);
+    if (at == std::string::npos) {
+        return "";
+    }
+    const auto begin = state.starts_with(prefix) ? 0 : at + 1;
+    const auto end = state.find('\n', begin);
+    std::string line = state.substr(begin, end - begin);
+    state.erase(begin, end == std::string::npos ? std::string::npos : end - begin + 1);
+    return line;
+}
+
+// The framebuffers our build takes under a compositor on screens that offer no opaque
+// visual with 8 bits of alpha: 30 bits and 16.
+bool is_documented_opaque_visual(const std::string& color_bits)
+{
+    return color_bits == "color bits 10 10 10 2" || color_bits == "color bits 5 6 5 0";
+}
+
+// How one scene's frames in the two builds compare.
+struct Comparison {
+    std::optional<std::string> difference;  // the first, or nothing
+    // Where `visual_may_differ` and our build's window has a framebuffer of its own:
+    // "color bits ... where the stock build has ...", the state's one other difference.
+    std::optional<std::string> visual;
+};
+
+// Compares the two runs' frames of one scene. Where `visual_may_differ`, a framebuffer of
+// other colour bits is said in `visual` rather than in the difference, and the pixels it
+// gives are then not held either.
+Comparison compare(const fs::path& ours, const fs::path& stock, const std::string& scene,
+                   bool visual_may_differ = false)
+{
+    Comparison result;
     for (int frame = 0;; ++frame) {
         const std::string stem = scene + "-" + std::to_string(frame);
         const std::string name = "frame " + std::to_string(frame);
         const bool in_ours = fs::exists(ours / (stem + ".rgba"));
         const bool in_stock = fs::exists(stock / (stem + ".rgba"));
         if (!in_ours && !in_stock) {
-            return frame == 0 ? std::optional<std::string>{"no frames were written"} : std::nullopt;
+            if (frame == 0) {
+                result.difference = "no frames were written";
+            }
+            return result;
         }
         if (in_ours != in_stock) {
-            return name + " was written by one build only";
+            result.difference = name + " was written by one build only";
+            return result;
+        }
+        std::string ours_state = harness::read_whole(ours / (stem + ".state"));
+        std::string stock_state = harness::read_whole(stock / (stem + ".state"));
+        if (visual_may_differ) {
+            const std::string ours_bits = take_line(ours_state, "color bits ");
+            const std::string stock_bits = take_line(stock_state, "color bits ");
+            if (ours_bits != stock_bits) {
+                result.visual = ours_bits;
+                *result.visual += " where the stock build has " + stock_bits;
+            }
         }
         int width = 0;
         int height = 0;
-        auto differs = state_difference(harness::read_whole(ours / (stem + ".state")),
-                                        harness::read_whole(stock / (stem + ".state")), width, height);
-        if (!differs) {
+        auto differs = state_difference(ours_state, stock_state, width, height);
+        if (!differs && !result.visual) {
             const std::string ours_data = harness::read_whole(ours / (stem + ".rgba"));
             const std::string stock_data = harness::read_whole(stock / (stem + ".rgba"));
             differs = pixel_difference(ours_data, stock_data, width, height);
@@ -229,20 +338,35 @@ std::optional<std::string> difference(const fs::path& ours, const fs::path& stoc
             }
         }
         if (differs) {
-            return name + ": " + *differs;
+            result.difference = name + ": " + *differs;
+            return result;
         }
     }
 }
 
-// Holds each raylib-only scene to the rule; says what a raw one shows.
-void expect_same(const std::vector<Scene>& scenes, const fs::path& ours, const fs::path& stock)
+// The first difference between the two runs' frames of one scene, or nothing.
+std::optional<std::string> difference(const fs::path& ours, const fs::path& stock, const std::string& scene)
+{
+    return compare(ours, stock, scene).difference;
+}
+
+// Holds each raylib-only scene to the rule; says what a raw one shows. Where
+// `visual_may_differ`, a scene drawn into a framebuffer of other colour bits is held to
+// those being the documented ones, and the same but for them and what they draw.
+void expect_same(const std::vector<Scene>& scenes, const fs::path& ours, const fs::path& stock,
+                 bool visual_may_differ = false)
 {
     for (const Scene& scene : scenes) {
-        const auto differs = difference(ours, stock, scene.name);
+        const Comparison comparison = compare(ours, stock, scene.name, visual_may_differ);
+        if (comparison.visual) {
+            std::cout << scene.name << " (a framebuffer of its own: " << *comparison.visual << ")\n";
+            const std::string ours_bits = comparison.visual->substr(0, comparison.visual->find(" where"));
+            EXPECT_TRUE(is_documented_opaque_visual(ours_bits)) << scene.name << ": " << *comparison.visual;
+        }
         if (scene.raw) {
-            std::cout << scene.name << " (calls OpenGL directly): " << differs.value_or("the same") << "\n";
+            std::cout << scene.name << " (calls OpenGL directly): " << comparison.difference.value_or("the same") << "\n";
         } else {
-            EXPECT_EQ(differs.value_or("the same"), "the same") << scene.name;
+            EXPECT_EQ(comparison.difference.value_or("the same"), "the same") << scene.name;
         }
     }
 }
@@ -271,7 +395,7 @@ TEST_F(Differential, AllScenesInOneWindow)
     if (runs.not_comparable) {
         GTEST_SKIP() << *runs.not_comparable;
     }
-    expect_same(keyless_scenes(), runs.ours->work_dir(), runs.stock->work_dir());
+    expect_same(scenes_of_all(), runs.ours->work_dir(), runs.stock->work_dir());
 }
 
 TEST_F(Differential, AllScenesInOneWindowWithMultisampling)
@@ -280,73 +404,186 @@ TEST_F(Differential, AllScenesInOneWindowWithMultisampling)
     if (runs.not_comparable) {
         GTEST_SKIP() << *runs.not_comparable;
     }
-    expect_same(keyless_scenes(), runs.ours->work_dir(), runs.stock->work_dir());
+    expect_same(scenes_of_all(), runs.ours->work_dir(), runs.stock->work_dir());
 }
 
-// The line of `state` that holds D's key state, taken out of it.
-std::string take_key_line(std::string& state)
+// Every scene of "all" on screens of 30 and 16 bits, and of 24, 30 and 16 under a
+// compositor. Where no compositor runs all is as in the stock build, visual and pixels.
+// Under one, at 24 bits too; at 30 and 16, where no opaque visual keeps 8 bits of alpha,
+// our build's window may have an opaque one of other bits where the stock build's would
+// show the desktop through: its colour bits are then the one difference in state, and
+// what they draw is said, not held.
+TEST_P(DifferentialOnScreen, AllScenesInOneWindow)
 {
-    const auto at = state.find("key D ");
-    if (at == std::string::npos) {
-        return "";
+    const auto runs = run({"all"});
+    if (runs.not_comparable) {
+        GTEST_SKIP() << *runs.not_comparable;
     }
-    const auto end = state.find('\n', at);
-    std::string line = state.substr(at, end - at);
-    state.erase(at, end == std::string::npos ? std::string::npos : end - at + 1);
-    return line;
+    expect_same(scenes_of_all(), runs.ours->work_dir(), runs.stock->work_dir(),
+                GetParam().composited && GetParam().depth != 24);
 }
 
-// One frame of the scene "tap" in both builds: ours has `ours_key` as D's key state, the
-// stock build none, and nothing else differs but, where `drawn_down`, the red square that
-// ours draws while D is down.
-void expect_tap_frame(const fs::path& ours, const fs::path& stock, int frame, const std::string& ours_key,
-                      bool drawn_down)
+TEST_P(DifferentialOnScreen, AllScenesInOneWindowWithMultisampling)
 {
-    SCOPED_TRACE("frame " + std::to_string(frame));
-    const std::string stem = "tap-" + std::to_string(frame);
+    const auto runs = run({"all", "--msaa"});
+    if (runs.not_comparable) {
+        GTEST_SKIP() << *runs.not_comparable;
+    }
+    expect_same(scenes_of_all(), runs.ours->work_dir(), runs.stock->work_dir(),
+                GetParam().composited && GetParam().depth != 24);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, DifferentialOnScreen,
+                         ::testing::Values(Screen{30, false}, Screen{16, false}, Screen{24, true}, Screen{30, true},
+                                           Screen{16, true}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.depth) + "_bits" +
+                                    (info.param.composited ? "_under_xcompmgr" : "");
+                         });
+
+// The key lines of one frame's state, "key D down 1 pressed 1 released 0" and the like,
+// taken out of it.
+std::vector<std::string> take_key_lines(std::string& state)
+{
+    std::vector<std::string> lines;
+    for (const char* key : {"key D ", "key A ", "key Caps Lock "}) {
+        lines.push_back(take_line(state, key));
+    }
+    return lines;
+}
+
+// The key lines of a frame where D and A read as given: "down" or "pressed" (down, and
+// pressed in that frame), "released" or "up".
+std::vector<std::string> key_lines(const std::string& d, const std::string& a)
+{
+    const auto line = [](const std::string& key, const std::string& state) {
+        const bool down = state == "down" || state == "pressed";
+        return "key " + key + " down " + (down ? "1" : "0") + " pressed " + (state == "pressed" ? "1" : "0") +
+               " released " + (state == "released" ? "1" : "0");
+    };
+    return {line("D", d), line("A", a), "key Caps Lock down 0 pressed 0 released 0"};
+}
+
+// The frame after whose poll our build first has D pressed: 1, or 2 through EGL, where the
+// poll after frame 2 is the one that sees keys tapped while frame 1 is drawn.
+int first_pressed(const fs::path& ours, const std::string& scene)
+{
+    for (const int frame : {1, 2}) {
+        std::string state = harness::read_whole(ours / (scene + "-" + std::to_string(frame) + ".state"));
+        if (take_line(state, "key D ") == "key D down 1 pressed 1 released 0") {
+            return frame;
+        }
+    }
+    return 1;
+}
+
+// Our build's key lines of D and A, frame by frame, for failure messages.
+std::string key_story(const fs::path& ours, const std::string& scene, int frames)
+{
+    std::string story = "ours, frame by frame:";
+    for (int frame = 0; frame < frames; ++frame) {
+        std::string state = harness::read_whole(ours / (scene + "-" + std::to_string(frame) + ".state"));
+        const auto lines = take_key_lines(state);
+        story += "\n  " + std::to_string(frame) + ": " + lines[0] + ", " + lines[1];
+    }
+    return story;
+}
+
+// One frame of a scene of keys tapped: ours has the key lines `want`, the stock build none
+// down, and nothing else differs but the squares ours draws where `drawn` (the key lines of
+// the frame before, whose poll this frame draws) has D or A down; where only D, exactly
+// `d_square`.
+void expect_tapped_frame(const fs::path& ours, const fs::path& stock, const std::string& stem,
+                         const std::vector<std::string>& want, const std::vector<std::string>& drawn,
+                         const std::string& d_square)
+{
     std::string ours_state = harness::read_whole(ours / (stem + ".state"));
     std::string stock_state = harness::read_whole(stock / (stem + ".state"));
-    EXPECT_EQ(take_key_line(ours_state), ours_key);
-    EXPECT_EQ(take_key_line(stock_state), "key D down 0 pressed 0 released 0");
+    EXPECT_EQ(take_key_lines(ours_state), want);
+    EXPECT_EQ(take_key_lines(stock_state), key_lines("up", "up"));
     int width = 0;
     int height = 0;
     EXPECT_EQ(state_difference(ours_state, stock_state, width, height).value_or("the same"), "the same");
     const auto pixels = pixel_difference(harness::read_whole(ours / (stem + ".rgba")),
                                          harness::read_whole(stock / (stem + ".rgba")), width, height);
-    EXPECT_EQ(pixels.value_or("the same"),
-              drawn_down ? "pixel (10, 10) is 230,41,55,255 where the stock build has 0,0,0,255; 10000 of 76800 "
-                           "pixels differ"
-                         : "the same");
+    const bool d_down = drawn[0].starts_with("key D down 1");
+    const bool a_down = drawn[1].starts_with("key A down 1");
+    if (!a_down) {
+        EXPECT_EQ(pixels.value_or("the same"), d_down ? d_square : "the same");
+    }
 }
+
+// Each frame of a scene of keys tapped within one poll: ours has the key lines `expected`
+// gives for frames from the first where D is pressed on (and none down before), the stock
+// build none down at all, and nothing else differs but the squares ours draws in the frame
+// after one where D or A is down; where only D is, exactly `d_square`.
+void expect_tapped(const fs::path& ours, const fs::path& stock, const std::string& scene, int frames,
+                   const std::vector<std::vector<std::string>>& expected, const std::string& d_square)
+{
+    const int seen = first_pressed(ours, scene);
+    SCOPED_TRACE(key_story(ours, scene, frames));
+    const auto want_in = [&](int frame) {
+        const auto at = static_cast<std::size_t>(frame - seen);
+        return frame >= seen && at < expected.size() ? expected[at] : key_lines("up", "up");
+    };
+    for (int frame = 0; frame < frames; ++frame) {
+        SCOPED_TRACE(scene + " frame " + std::to_string(frame));
+        expect_tapped_frame(ours, stock, scene + "-" + std::to_string(frame), want_in(frame), want_in(frame - 1),
+                            d_square);
+    }
+}
+
+// The red square ours draws while D is down, where the stock build's frame is black.
+const std::string d_square =
+    "pixel (10, 10) is 230,41,55,255 where the stock build has 0,0,0,255; 10000 of 76800 pixels differ";
 
 // D pressed and released at once while frame 1 is drawn, so that one poll of events sees
 // both: the stock build loses it; ours has it down and pressed after that poll (the frame
 // after it draws the scene's red square) and released after the next. Each frame's key
-// state is written after its poll. Through EGL the poll after frame 2 is the one that sees
-// the tap; either is taken. Nothing else differs.
+// state is written after its poll. Nothing else differs.
 TEST_F(Differential, KeyTappedWithinOnePollIsDownForOneFrameInOursAndLostInTheStockBuild)
 {
-    const auto ours = run_tapped(HELLO_SCENES_OURS);
-    const auto stock = run_tapped(HELLO_SCENES_STOCK);
+    const auto ours = run_tapped(HELLO_SCENES_OURS, "tap");
+    const auto stock = run_tapped(HELLO_SCENES_STOCK, "tap");
     ASSERT_TRUE(ours->ended() && stock->ended()) << ours->report() << stock->report();
-    const std::string down = "key D down 1 pressed 1 released 0";
-    int seen = 1;  // the frame after whose poll ours has D down
-    for (const int frame : {1, 2}) {
-        std::string state = harness::read_whole(ours->work_dir() / ("tap-" + std::to_string(frame) + ".state"));
-        if (take_key_line(state) == down) {
-            seen = frame;
-            break;
-        }
+    expect_tapped(ours->work_dir(), stock->work_dir(), "tap", 6, {key_lines("pressed", "up"), key_lines("released", "up")},
+                  d_square);
+}
+
+// Taps however close are each seen: D tapped three times within one poll (as while the
+// process was stopped) is pressed in three frames, each followed by one where it is
+// released; D then A, in that order, A pressed as D is released.
+TEST_F(Differential, KeysTappedTogetherWithinOnePollAreEachPressedForAFrameInOrder)
+{
+    const std::vector<std::vector<std::string>> three_taps = {key_lines("pressed", "up"),  key_lines("released", "up"),
+                                                              key_lines("pressed", "up"),  key_lines("released", "up"),
+                                                              key_lines("pressed", "up"),  key_lines("released", "up")};
+    const std::vector<std::vector<std::string>> d_then_a = {key_lines("pressed", "up"), key_lines("released", "pressed"),
+                                                            key_lines("up", "released")};
+    for (const auto& [scene, frames, expected] :
+         {std::tuple{"taps", 9, three_taps}, std::tuple{"taps-in-order", 6, d_then_a}}) {
+        const auto ours = run_tapped(HELLO_SCENES_OURS, scene);
+        const auto stock = run_tapped(HELLO_SCENES_STOCK, scene);
+        ASSERT_TRUE(ours->ended() && stock->ended()) << ours->report() << stock->report();
+        expect_tapped(ours->work_dir(), stock->work_dir(), scene, frames, expected, d_square);
     }
-    for (int frame = 0; frame < 6; ++frame) {
-        std::string key = "key D down 0 pressed 0 released 0";
-        if (frame == seen) {
-            key = down;
-        } else if (frame == seen + 1) {
-            key = "key D down 0 pressed 0 released 1";
-        }
-        expect_tap_frame(ours->work_dir(), stock->work_dir(), frame, key, frame == seen + 1);
+}
+
+// Caps Lock tapped within one poll, and later again: it reads down, pressed, then down in
+// every frame while its lock is on, as in the stock build; all the same in both.
+TEST_F(Differential, CapsLockTappedWithinOnePollIsDownWhileItsLockIsOnAsInTheStockBuild)
+{
+    const auto ours = run_tapped(HELLO_SCENES_OURS, "caps-lock");
+    const auto stock = run_tapped(HELLO_SCENES_STOCK, "caps-lock");
+    ASSERT_TRUE(ours->ended() && stock->ended()) << ours->report() << stock->report();
+    EXPECT_EQ(difference(ours->work_dir(), stock->work_dir(), "caps-lock").value_or("the same"), "the same");
+    int down = 0;
+    for (int frame = 0; frame < 8; ++frame) {
+        std::string state =
+            harness::read_whole(stock->work_dir() / ("caps-lock-" + std::to_string(frame) + ".state"));
+        down += take_line(state, "key Caps Lock ").starts_with("key Caps Lock down 1") ? 1 : 0;
     }
+    EXPECT_GE(down, 2) << "Caps Lock never read down while its lock was on: the taps did not reach it";
 }
 
 }  // namespace

@@ -6,15 +6,27 @@
 //   scenes NAME          that scene alone, in a window of its own
 //   scenes --list        the scenes' names, one a line; "raw" after those that also call
 //                        OpenGL directly, as a program outside raylib's API would, "key"
-//                        after those that need a key tapped
+//                        after those that need keys tapped, "alone" after those that
+//                        open windows of their own, which "all" leaves out too
+//   scenes open [chatter | stderr-full]
+//                        only opens the window, saying on standard output whether it
+//                        opened; with chatter while another thread writes numbered lines
+//                        to standard error ("chatter lines N" says how many), with
+//                        stderr-full with standard error a pipe that is full
 // Writes NAME-FRAME.rgba (the frame's pixels, bottom row first) and NAME-FRAME.state (one
-// line per piece of state, D's key state too) into the working directory. Exits 0 once
-// all is written. A scene that needs a key writes "tap D" on standard output and waits,
-// without polling events, until a file named "tapped" is in the working directory.
+// line per piece of state, the keys' states too) into the working directory. Exits 0 once
+// all is written. A scene that needs keys writes "tap N KEYSYM..." on standard output,
+// its Nth such request, and waits, without polling events, until a file named "tapped-N"
+// is in the working directory: by then each key named (by its X keysym name) has been
+// pressed and released, in order.
 #include <raylib.h>
 
 #include <GL/gl.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <pthread.h>
 #include <rlgl.h>
+#include <stdatomic.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -27,6 +39,9 @@ enum { width = 320, height = 240 };
 static Texture2D checked;
 static RenderTexture2D target;
 static Shader coords;
+static int paced_fps;         // the target the frames are paced to, when a scene sets one
+static Vector2 placed[2];     // where a large window was put: framed, undecorated
+static int placed_count;
 
 static const Color translucent = {30, 160, 250, 128};
 static const Color nearly = {250, 120, 10, 254};
@@ -303,25 +318,145 @@ static void resized(int frame) { resized_by(frame, resize); }
 // outside the framebuffer).
 static void resized_unseen(int frame) { resized_by(frame, SetWindowSize); }
 
+// Asks for the keys to be tapped, its request number `request`, and waits for them
+// without polling events, so that the next poll sees every press and release at once.
+static void tap_keys(int request, const char* keysyms)
+{
+    printf("tap %d %s\n", request, keysyms);
+    fflush(stdout);
+    char done[32];
+    snprintf(done, sizeof done, "tapped-%d", request);
+    for (int i = 0; i < 1000 && access(done, F_OK) != 0; ++i) {
+        nanosleep(&(struct timespec){0, 10000000}, NULL);
+    }
+    if (access(done, F_OK) != 0) {
+        fail("no key was tapped");
+    }
+    nanosleep(&(struct timespec){0, 50000000}, NULL);  // for the X server to send them all
+}
+
+// Red while D is down, green while A is.
+static void draw_keys(void)
+{
+    ClearBackground(BLACK);
+    if (IsKeyDown(KEY_D)) {
+        DrawRectangle(10, 10, 100, 100, RED);
+    }
+    if (IsKeyDown(KEY_A)) {
+        DrawRectangle(120, 10, 100, 100, GREEN);
+    }
+}
+
 // D tapped while frame 1 is drawn, pressed and released before the next poll of events,
 // which then sees both.
 static void tap(int frame)
 {
-    ClearBackground(BLACK);
     if (frame == 1) {
-        puts("tap D");
-        fflush(stdout);
-        for (int i = 0; i < 1000 && access("tapped", F_OK) != 0; ++i) {
-            nanosleep(&(struct timespec){0, 10000000}, NULL);
-        }
-        if (access("tapped", F_OK) != 0) {
-            fail("no key was tapped");
-        }
-        nanosleep(&(struct timespec){0, 50000000}, NULL);  // for the X server to send both
+        tap_keys(1, "d");
     }
-    if (IsKeyDown(KEY_D)) {
-        DrawRectangle(10, 10, 100, 100, RED);
+    draw_keys();
+}
+
+// D tapped three times within one poll, as when the process was stopped meanwhile.
+static void taps(int frame)
+{
+    if (frame == 1) {
+        tap_keys(1, "d d d");
     }
+    draw_keys();
+}
+
+// D then A tapped within one poll.
+static void taps_in_order(int frame)
+{
+    if (frame == 1) {
+        tap_keys(1, "d a");
+    }
+    draw_keys();
+}
+
+// Caps Lock tapped within one poll, turning its lock on, and some frames later again,
+// turning it off: its key reads down while the lock is on.
+static void caps_lock(int frame)
+{
+    if (frame == 1) {
+        tap_keys(1, "Caps_Lock");
+    }
+    if (frame == 4) {
+        tap_keys(2, "Caps_Lock");
+    }
+    draw_keys();
+}
+
+// A window of raylib's own, opened again, paced at 30 frames a second: some frames, then
+// a new window. Its first frame waits a whole frame time, as any first frame does.
+static void pacing_setup(void)
+{
+    SetTargetFPS(30);
+    for (int i = 0; i < 3; ++i) {
+        BeginDrawing();
+        ClearBackground(BLACK);
+        EndDrawing();
+    }
+    CloseWindow();
+    InitWindow(width, height, "scenes");
+    if (!IsWindowReady()) {
+        fail("could not open the window again");
+    }
+    paced_fps = 30;
+}
+
+static void pacing_teardown(void)
+{
+    SetTargetFPS(0);
+    paced_fps = 0;
+}
+
+// Frames 0 and 1 at 30 a second, 2 to 11 unpaced, then 30 again from frame 12 on: its
+// first frame waits a whole frame time too.
+static void pacing(int frame)
+{
+    if (frame == 2) {
+        SetTargetFPS(0);
+        paced_fps = 0;
+    }
+    if (frame == 12) {
+        SetTargetFPS(30);
+        paced_fps = 30;
+    }
+    ClearBackground(BLACK);
+    DrawRectangle(10 + frame, 10, 40, 40, RED);
+}
+
+// Where a window larger than the screen is put with no window manager, framed by none
+// and undecorated; then the scenes' own window again.
+static void placement_setup(void)
+{
+    static const unsigned int flags[] = {0, FLAG_WINDOW_UNDECORATED};
+    for (int i = 0; i < 2; ++i) {
+        CloseWindow();
+        SetConfigFlags(flags[i]);
+        InitWindow(1200, 900, "scenes");
+        if (!IsWindowReady()) {
+            fail("could not open the large window");
+        }
+        placed[i] = GetWindowPosition();
+    }
+    placed_count = 2;
+    CloseWindow();
+    ClearWindowState(FLAG_WINDOW_UNDECORATED);
+    InitWindow(width, height, "scenes");
+    if (!IsWindowReady()) {
+        fail("could not open the window again");
+    }
+}
+
+static void placement_teardown(void) { placed_count = 0; }
+
+static void placement(int frame)
+{
+    ClearBackground(BLACK);
+    DrawRectangle(10 + frame, 10, 40, 40, RED);
 }
 
 // The shapes through a texture of the program's own.
@@ -407,34 +542,40 @@ static void raw_stencil(int frame)
 struct scene {
     const char* name;
     int frames;
-    int raw;  // also calls OpenGL directly
-    int key;  // needs a key tapped
+    int raw;    // also calls OpenGL directly
+    int key;    // needs keys tapped
+    int alone;  // opens windows of its own
     void (*setup)(void);
     void (*draw)(int frame);
     void (*teardown)(void);
 };
 
 static const struct scene scenes[] = {
-    {"clear", 2, 0, 0, NULL, clear, NULL},
-    {"shapes", 2, 0, 0, NULL, shapes, NULL},
-    {"text", 2, 0, 0, NULL, text, NULL},
-    {"textures", 2, 0, 0, textures_setup, textures, textures_teardown},
-    {"blend-modes", 2, 0, 0, textures_setup, blend_modes, textures_teardown},
-    {"blend-custom", 2, 0, 0, NULL, blend_custom, NULL},
-    {"user-shader", 2, 0, 0, shader_setup, user_shader, shader_teardown},
-    {"render-texture", 3, 0, 0, target_setup, render_texture, target_teardown},
-    {"scissor", 2, 0, 0, NULL, scissor, NULL},
-    {"smooth-lines", 2, 0, 0, NULL, smooth_lines, NULL},
-    {"after-3d", 3, 0, 0, NULL, after_3d, NULL},
-    {"before-3d", 4, 0, 0, NULL, before_3d, NULL},
-    {"resized", 5, 0, 0, NULL, resized, NULL},
-    {"resized-unseen", 4, 0, 0, NULL, resized_unseen, NULL},
-    {"shapes-texture", 2, 0, 0, textures_setup, shapes_texture, textures_teardown},
-    {"immediate", 2, 0, 0, NULL, immediate, NULL},
-    {"many", 2, 0, 0, NULL, many, NULL},
-    {"raw-depth", 3, 1, 0, NULL, raw_depth, NULL},
-    {"raw-stencil", 3, 1, 0, NULL, raw_stencil, NULL},
-    {"tap", 6, 0, 1, NULL, tap, NULL},
+    {"clear", 2, 0, 0, 0, NULL, clear, NULL},
+    {"shapes", 2, 0, 0, 0, NULL, shapes, NULL},
+    {"text", 2, 0, 0, 0, NULL, text, NULL},
+    {"textures", 2, 0, 0, 0, textures_setup, textures, textures_teardown},
+    {"blend-modes", 2, 0, 0, 0, textures_setup, blend_modes, textures_teardown},
+    {"blend-custom", 2, 0, 0, 0, NULL, blend_custom, NULL},
+    {"user-shader", 2, 0, 0, 0, shader_setup, user_shader, shader_teardown},
+    {"render-texture", 3, 0, 0, 0, target_setup, render_texture, target_teardown},
+    {"scissor", 2, 0, 0, 0, NULL, scissor, NULL},
+    {"smooth-lines", 2, 0, 0, 0, NULL, smooth_lines, NULL},
+    {"after-3d", 3, 0, 0, 0, NULL, after_3d, NULL},
+    {"before-3d", 4, 0, 0, 0, NULL, before_3d, NULL},
+    {"resized", 5, 0, 0, 0, NULL, resized, NULL},
+    {"resized-unseen", 4, 0, 0, 0, NULL, resized_unseen, NULL},
+    {"shapes-texture", 2, 0, 0, 0, textures_setup, shapes_texture, textures_teardown},
+    {"immediate", 2, 0, 0, 0, NULL, immediate, NULL},
+    {"many", 2, 0, 0, 0, NULL, many, NULL},
+    {"raw-depth", 3, 1, 0, 0, NULL, raw_depth, NULL},
+    {"raw-stencil", 3, 1, 0, 0, NULL, raw_stencil, NULL},
+    {"tap", 6, 0, 1, 0, NULL, tap, NULL},
+    {"taps", 9, 0, 1, 0, NULL, taps, NULL},
+    {"taps-in-order", 6, 0, 1, 0, NULL, taps_in_order, NULL},
+    {"caps-lock", 8, 0, 1, 0, NULL, caps_lock, NULL},
+    {"pacing", 14, 0, 0, 1, pacing_setup, pacing, pacing_teardown},
+    {"placement", 2, 0, 0, 1, placement_setup, placement, placement_teardown},
 };
 enum { scene_count = sizeof scenes / sizeof scenes[0] };
 
@@ -540,7 +681,29 @@ static void write_state(FILE* out)
     GLint program = 0;
     glGetIntegerv(0x8B8D, &program);  // GL_CURRENT_PROGRAM
     fprintf(out, "current program %s\n", program_name(program));
-    fprintf(out, "key D down %d pressed %d released %d\n", IsKeyDown(KEY_D), IsKeyPressed(KEY_D), IsKeyReleased(KEY_D));
+    GLint bits[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_RED_BITS, &bits[0]);
+    glGetIntegerv(GL_GREEN_BITS, &bits[1]);
+    glGetIntegerv(GL_BLUE_BITS, &bits[2]);
+    glGetIntegerv(GL_ALPHA_BITS, &bits[3]);
+    fprintf(out, "color bits %d %d %d %d\n", bits[0], bits[1], bits[2], bits[3]);
+    static const struct {
+        const char* name;
+        int key;
+    } keys[] = {{"D", KEY_D}, {"A", KEY_A}, {"Caps Lock", KEY_CAPS_LOCK}};
+    for (size_t i = 0; i < sizeof keys / sizeof keys[0]; ++i) {
+        fprintf(out, "key %s down %d pressed %d released %d\n", keys[i].name, IsKeyDown(keys[i].key),
+                IsKeyPressed(keys[i].key), IsKeyReleased(keys[i].key));
+    }
+    if (paced_fps > 0) {
+        // A sleep never ends early, so a wait that held the target ends within rounding of it.
+        const int reached = GetFrameTime() >= (1.0F / (float)paced_fps) - 0.0005F;
+        fprintf(out, "frame time %s the target\n", reached ? "reached" : "short of");
+    }
+    for (int i = 0; i < placed_count; ++i) {
+        fprintf(out, "%s window placed at %.0f %.0f\n", i == 0 ? "framed" : "undecorated", placed[i].x,
+                placed[i].y);
+    }
     while (glGetError() != GL_NO_ERROR) {
     }
 }
@@ -593,6 +756,67 @@ static void run(const struct scene* scene)
     }
 }
 
+// Lines written to standard error by another thread while the window opens.
+static atomic_int chatter_stop;
+static int chatter_lines;
+
+// Each line numbered, 1000 bytes, in one write: whole or not at all, wherever it goes.
+static void* chatter(void* unused)
+{
+    (void)unused;
+    while (!atomic_load(&chatter_stop)) {
+        char line[1000];
+        memset(line, 'x', sizeof line);
+        const int head = snprintf(line, sizeof line, "chatter %06d ", chatter_lines);
+        line[head] = 'x';
+        line[sizeof line - 1] = '\n';
+        if (write(STDERR_FILENO, line, sizeof line) != (ssize_t)sizeof line) {
+            break;
+        }
+        ++chatter_lines;
+    }
+    return NULL;
+}
+
+// Opens the window, while another thread writes to standard error where `with_chatter`,
+// and says whether it opened.
+static int open_only(int with_chatter)
+{
+    SetTraceLogLevel(LOG_WARNING);  // GLFW's errors are warnings, on standard output
+    pthread_t thread = {0};
+    if (with_chatter && pthread_create(&thread, NULL, chatter, NULL) != 0) {
+        fail("could not start a thread");
+    }
+    InitWindow(width, height, "scenes");
+    const int ready = IsWindowReady();
+    if (with_chatter) {
+        atomic_store(&chatter_stop, 1);
+        pthread_join(thread, NULL);
+        printf("chatter lines %d\n", chatter_lines);
+    }
+    printf("window %s\n", ready ? "opened" : "not opened");
+    if (ready) {
+        CloseWindow();
+    }
+    return 0;
+}
+
+// Standard error becomes a pipe that is full and that nobody reads: a write there blocks.
+static void fill_stderr(void)
+{
+    int fds[2];
+    if (pipe(fds) != 0 || fcntl(fds[1], F_SETFL, O_NONBLOCK) != 0) {
+        fail("could not make a pipe");
+    }
+    static const char block[4096];
+    while (write(fds[1], block, sizeof block) > 0) {
+    }
+    if (errno != EAGAIN || fcntl(fds[1], F_SETFL, 0) != 0 || dup2(fds[1], STDERR_FILENO) != STDERR_FILENO) {
+        fail("could not fill a pipe");
+    }
+    close(fds[1]);  // the read end stays open, never read
+}
+
 // The scene named `name`, or NULL.
 static const struct scene* scene_named(const char* name)
 {
@@ -604,19 +828,46 @@ static const struct scene* scene_named(const char* name)
     return NULL;
 }
 
+static void list(void)
+{
+    for (int i = 0; i < scene_count; ++i) {
+        printf("%s%s%s%s\n", scenes[i].name, scenes[i].raw ? " raw" : "", scenes[i].key ? " key" : "",
+               scenes[i].alone ? " alone" : "");
+    }
+}
+
+// "scenes open ...": its exit status, or -1 when the arguments are not such.
+static int open_mode(int argc, char** argv)
+{
+    if (argc < 2 || strcmp(argv[1], "open") != 0) {
+        return -1;
+    }
+    if (argc == 2 || (argc == 3 && strcmp(argv[2], "chatter") == 0)) {
+        return open_only(argc == 3);
+    }
+    if (argc == 3 && strcmp(argv[2], "stderr-full") == 0) {
+        fill_stderr();
+        return open_only(0);
+    }
+    return -1;
+}
+
 int main(int argc, char** argv)
 {
     if (argc == 2 && strcmp(argv[1], "--list") == 0) {
-        for (int i = 0; i < scene_count; ++i) {
-            printf("%s%s%s\n", scenes[i].name, scenes[i].raw ? " raw" : "", scenes[i].key ? " key" : "");
-        }
+        list();
         return 0;
+    }
+    const int opened = open_mode(argc, argv);
+    if (opened >= 0) {
+        return opened;
     }
     const int all = argc >= 2 && strcmp(argv[1], "all") == 0;
     const int msaa = argc == 3 && strcmp(argv[2], "--msaa") == 0;
     const struct scene* alone = argc == 2 ? scene_named(argv[1]) : NULL;
     if (!(all && (argc == 2 || msaa)) && alone == NULL) {
-        fputs("usage: scenes all [--msaa] | scenes NAME | scenes --list\n", stderr);
+        fputs("usage: scenes all [--msaa] | scenes NAME | scenes --list | scenes open [chatter | stderr-full]\n",
+              stderr);
         return 2;
     }
     SetTraceLogLevel(LOG_WARNING);
@@ -628,7 +879,7 @@ int main(int argc, char** argv)
         fail("could not open the window");
     }
     for (int i = 0; i < scene_count; ++i) {
-        if ((all && !scenes[i].key) || alone == &scenes[i]) {
+        if ((all && !scenes[i].key && !scenes[i].alone) || alone == &scenes[i]) {
             run(&scenes[i]);
         }
     }

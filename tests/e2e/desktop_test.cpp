@@ -116,7 +116,8 @@ TEST_P(UnderOpenboxOn, TitleBarIsOnTheScreenAndItsCloseButtonEndsTheProgram)
     const auto frame = window_->frame();
     ASSERT_TRUE(frame) << "the window is not framed";
     // Where the frame lies once the program has placed it: openbox maps it at a place of
-    // its own first. Centred where the frame fits, else its top-left corner at the screen's.
+    // its own first. The client area centred, as raylib does, where its frame then lies on
+    // the screen; else, on that axis, the frame centred where it fits, else at the edge.
     const Screen screen = GetParam();
     std::pair<int, int> at{-1, -1};
     std::pair<int, int> client{-1, -1};
@@ -126,8 +127,15 @@ TEST_P(UnderOpenboxOn, TitleBarIsOnTheScreenAndItsCloseButtonEndsTheProgram)
         at = position_on_screen(x, *frame).value_or(at);
         client = position_on_screen(x, window_->id()).value_or(client);
         size = harness::ClientWindow{x, *frame}.size().value_or(size);
-        want = {size.first <= screen.width ? (screen.width - size.first) / 2 : 0,
-                size.second <= screen.height ? (screen.height - size.second) / 2 : 0};
+        const auto place = [](int screen_size, int client_size, int frame_size, int before_client) {
+            const int centred = ((screen_size - client_size) / 2) - before_client;
+            if (centred >= 0) {
+                return centred;
+            }
+            return frame_size <= screen_size ? (screen_size - frame_size) / 2 : 0;
+        };
+        want = {place(screen.width, expected::width, size.first, client.first - at.first),
+                place(screen.height, expected::height, size.second, client.second - at.second)};
         return std::abs(at.first - want.first) <= 1 && std::abs(at.second - want.second) <= 1;
     };
     EXPECT_TRUE(harness::wait_until(x, start_limit, placed))
