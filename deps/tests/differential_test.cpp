@@ -364,7 +364,8 @@ void expect_same(const std::vector<Scene>& scenes, const fs::path& ours, const f
             EXPECT_TRUE(is_documented_opaque_visual(ours_bits)) << scene.name << ": " << *comparison.visual;
         }
         if (scene.raw) {
-            std::cout << scene.name << " (calls OpenGL directly): " << comparison.difference.value_or("the same") << "\n";
+            std::cout << scene.name << " (calls OpenGL directly): " << comparison.difference.value_or("the same")
+                      << "\n";
         } else {
             EXPECT_EQ(comparison.difference.value_or("the same"), "the same") << scene.name;
         }
@@ -546,8 +547,8 @@ TEST_F(Differential, KeyTappedWithinOnePollIsDownForOneFrameInOursAndLostInTheSt
     const auto ours = run_tapped(HELLO_SCENES_OURS, "tap");
     const auto stock = run_tapped(HELLO_SCENES_STOCK, "tap");
     ASSERT_TRUE(ours->ended() && stock->ended()) << ours->report() << stock->report();
-    expect_tapped(ours->work_dir(), stock->work_dir(), "tap", 6, {key_lines("pressed", "up"), key_lines("released", "up")},
-                  d_square);
+    expect_tapped(ours->work_dir(), stock->work_dir(), "tap", 6,
+                  {key_lines("pressed", "up"), key_lines("released", "up")}, d_square);
 }
 
 // Taps however close are each seen: D tapped three times within one poll (as while the
@@ -555,17 +556,37 @@ TEST_F(Differential, KeyTappedWithinOnePollIsDownForOneFrameInOursAndLostInTheSt
 // released; D then A, in that order, A pressed as D is released.
 TEST_F(Differential, KeysTappedTogetherWithinOnePollAreEachPressedForAFrameInOrder)
 {
-    const std::vector<std::vector<std::string>> three_taps = {key_lines("pressed", "up"),  key_lines("released", "up"),
-                                                              key_lines("pressed", "up"),  key_lines("released", "up"),
-                                                              key_lines("pressed", "up"),  key_lines("released", "up")};
-    const std::vector<std::vector<std::string>> d_then_a = {key_lines("pressed", "up"), key_lines("released", "pressed"),
-                                                            key_lines("up", "released")};
+    const std::vector<std::vector<std::string>> three_taps = {key_lines("pressed", "up"), key_lines("released", "up"),
+                                                              key_lines("pressed", "up"), key_lines("released", "up"),
+                                                              key_lines("pressed", "up"), key_lines("released", "up")};
+    const std::vector<std::vector<std::string>> d_then_a = {
+        key_lines("pressed", "up"), key_lines("released", "pressed"), key_lines("up", "released")};
     for (const auto& [scene, frames, expected] :
          {std::tuple{"taps", 9, three_taps}, std::tuple{"taps-in-order", 6, d_then_a}}) {
         const auto ours = run_tapped(HELLO_SCENES_OURS, scene);
         const auto stock = run_tapped(HELLO_SCENES_STOCK, scene);
         ASSERT_TRUE(ours->ended() && stock->ended()) << ours->report() << stock->report();
         expect_tapped(ours->work_dir(), stock->work_dir(), scene, frames, expected, d_square);
+    }
+}
+
+// Keys tapped within one poll while the window waits for events (EnableEventWaiting)
+// rather than polling them: the taps still queued are each seen at the next frames without
+// a new event. Ours only: the stock build, having applied them all at once, waits for an
+// event that never comes.
+TEST_F(Differential, KeysTappedWhileWaitingForEventsAreSeenWithoutANewEvent)
+{
+    const auto ours = run_tapped(HELLO_SCENES_OURS, "taps-while-waiting");
+    const auto ending = ours->wait(harness::Clock::duration::zero());
+    ASSERT_TRUE(ending && ending->exited && ending->code == 0) << ours->report();
+    const int seen = first_pressed(ours->work_dir(), "taps-while-waiting");
+    SCOPED_TRACE(key_story(ours->work_dir(), "taps-while-waiting", 7));
+    const std::vector<std::vector<std::string>> expected = {key_lines("pressed", "up"), key_lines("released", "up"),
+                                                            key_lines("pressed", "up"), key_lines("released", "up")};
+    for (int frame = seen; frame < seen + 4; ++frame) {
+        std::string state =
+            harness::read_whole(ours->work_dir() / ("taps-while-waiting-" + std::to_string(frame) + ".state"));
+        EXPECT_EQ(take_key_lines(state), expected[static_cast<std::size_t>(frame - seen)]) << "frame " << frame;
     }
 }
 
@@ -579,8 +600,7 @@ TEST_F(Differential, CapsLockTappedWithinOnePollIsDownWhileItsLockIsOnAsInTheSto
     EXPECT_EQ(difference(ours->work_dir(), stock->work_dir(), "caps-lock").value_or("the same"), "the same");
     int down = 0;
     for (int frame = 0; frame < 8; ++frame) {
-        std::string state =
-            harness::read_whole(stock->work_dir() / ("caps-lock-" + std::to_string(frame) + ".state"));
+        std::string state = harness::read_whole(stock->work_dir() / ("caps-lock-" + std::to_string(frame) + ".state"));
         down += take_line(state, "key Caps Lock ").starts_with("key Caps Lock down 1") ? 1 : 0;
     }
     EXPECT_GE(down, 2) << "Caps Lock never read down while its lock was on: the taps did not reach it";

@@ -199,9 +199,9 @@ std::unique_ptr<harness::Program> open_refused(const RefusingServer& server, con
         arguments.emplace_back("stderr-full");
     }
     const std::vector<int> closed = standard_error == "closed" ? std::vector<int>{2} : std::vector<int>{};
-    auto program = std::make_unique<harness::Program>(
-        HELLO_SCENES_OURS, std::vector<std::string>{"DISPLAY=" + server.name()}, std::vector<std::string>{},
-        arguments, std::nullopt, closed);
+    auto program =
+        std::make_unique<harness::Program>(HELLO_SCENES_OURS, std::vector<std::string>{"DISPLAY=" + server.name()},
+                                           std::vector<std::string>{}, arguments, std::nullopt, closed);
     program->wait(30s);
     return program;
 }
@@ -256,7 +256,7 @@ void expect_chatter_whole(const char* scenes, const std::string& display, bool o
     ASSERT_GE(lines, 0) << program.out();
     const std::string err = only_chatter ? program.err() : lines_of_chatter(program.err());
     EXPECT_TRUE(err == chatter(lines)) << lines << " lines said, standard error of " << err.size()
-                                        << " bytes: " << err.substr(0, 200);
+                                       << " bytes: " << err.substr(0, 200);
 }
 
 // Another thread writes lines to standard error all the while the window opens, on a
@@ -269,7 +269,8 @@ TEST(Refusal, WhatAnotherThreadWritesWhileTheDisplayOpensIsAllWrittenAndNeverFat
     const RefusingServer refusing{"Not you\n"};
     for (const auto& [what, display] :
          {std::pair{"a display that lets it in", accepting.name()}, std::pair{"one that refuses", refusing.name()}}) {
-        for (const auto& [build, scenes] : {std::pair{"ours", HELLO_SCENES_OURS}, std::pair{"stock", HELLO_SCENES_STOCK}}) {
+        for (const auto& [build, scenes] :
+             {std::pair{"ours", HELLO_SCENES_OURS}, std::pair{"stock", HELLO_SCENES_STOCK}}) {
             // Several times, as the moment another thread writes in is a matter of chance.
             for (int run = 0; run < 5; ++run) {
                 SCOPED_TRACE(std::string{build} + " on " + what + ", run " + std::to_string(run));

@@ -39,8 +39,8 @@ enum { width = 320, height = 240 };
 static Texture2D checked;
 static RenderTexture2D target;
 static Shader coords;
-static int paced_fps;         // the target the frames are paced to, when a scene sets one
-static Vector2 placed[2];     // where a large window was put: framed, undecorated
+static int paced_fps;      // the target the frames are paced to, when a scene sets one
+static Vector2 placed[2];  // where a large window was put: framed, undecorated
 static int placed_count;
 
 static const Color translucent = {30, 160, 250, 128};
@@ -366,6 +366,21 @@ static void taps(int frame)
     draw_keys();
 }
 
+// D tapped twice within one poll while the window waits for events instead of polling
+// them: the taps still waiting are seen without waiting for new events. Waiting stops
+// before the poll that would wait for an event that never comes.
+static void taps_while_waiting(int frame)
+{
+    if (frame == 1) {
+        EnableEventWaiting();
+        tap_keys(1, "d d");
+    }
+    if (frame == 5) {
+        DisableEventWaiting();
+    }
+    draw_keys();
+}
+
 // D then A tapped within one poll.
 static void taps_in_order(int frame)
 {
@@ -573,6 +588,7 @@ static const struct scene scenes[] = {
     {"tap", 6, 0, 1, 0, NULL, tap, NULL},
     {"taps", 9, 0, 1, 0, NULL, taps, NULL},
     {"taps-in-order", 6, 0, 1, 0, NULL, taps_in_order, NULL},
+    {"taps-while-waiting", 7, 0, 1, 0, NULL, taps_while_waiting, NULL},
     {"caps-lock", 8, 0, 1, 0, NULL, caps_lock, NULL},
     {"pacing", 14, 0, 0, 1, pacing_setup, pacing, pacing_teardown},
     {"placement", 2, 0, 0, 1, placement_setup, placement, placement_teardown},
@@ -695,14 +711,19 @@ static void write_state(FILE* out)
         fprintf(out, "key %s down %d pressed %d released %d\n", keys[i].name, IsKeyDown(keys[i].key),
                 IsKeyPressed(keys[i].key), IsKeyReleased(keys[i].key));
     }
+    // The keys pressed in the last poll, from GetKeyPressed()'s queue, which ends with 0.
+    fputs("keys pressed", out);
+    for (int key = GetKeyPressed(); key != 0; key = GetKeyPressed()) {
+        fprintf(out, " %d", key);
+    }
+    fputc('\n', out);
     if (paced_fps > 0) {
         // A sleep never ends early, so a wait that held the target ends within rounding of it.
         const int reached = GetFrameTime() >= (1.0F / (float)paced_fps) - 0.0005F;
         fprintf(out, "frame time %s the target\n", reached ? "reached" : "short of");
     }
     for (int i = 0; i < placed_count; ++i) {
-        fprintf(out, "%s window placed at %.0f %.0f\n", i == 0 ? "framed" : "undecorated", placed[i].x,
-                placed[i].y);
+        fprintf(out, "%s window placed at %.0f %.0f\n", i == 0 ? "framed" : "undecorated", placed[i].x, placed[i].y);
     }
     while (glGetError() != GL_NO_ERROR) {
     }
