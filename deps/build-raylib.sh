@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds GLFW and raylib as static libraries into build/deps/prefix, from Debian's
-# signed source packages. Runs once: a finished prefix is left as it is.
+# Builds GLFW and raylib as static libraries into build/deps/prefix, from the sources kept
+# in deps/sources (Debian's source packages, imported by deps/import-source.sh), each
+# checked against its record first. Fetches nothing. Runs once: a finished prefix is left
+# as it is.
 #   deps/build-raylib.sh           the project's build of them, for OpenGL 2.1 and newer
 #   deps/build-raylib.sh --stock   also raylib with its default options but for the
 #                                  same OpenGL, and GLFW, with none of our patches, for
@@ -10,17 +12,12 @@
 #                                  offer no desktop OpenGL: into build/deps/prefix-gles2
 #                                  (and with --stock, stock-prefix-gles2)
 #
-# apt runs with a private configuration under build/deps/apt (its own sources list,
-# lists and cache), so the system's apt set-up is never changed. apt checks the
-# signed Release files and the .dsc checksums; dpkg-source checks the tarballs.
-#
 # Our patches (deps/patches/PACKAGE/, in the order of its series file, as Debian's
 # quilt lays them out) are applied to our build only, after Debian's own, with no fuzz;
-# one that no longer applies exactly is left out with a warning. The stock build gets none.
+# one that no longer applies exactly stops the build, naming it. The stock build gets none.
 #
 # The libraries are built and installed aside and moved into build/deps/prefix only
-# when finished, so the prefix is never half there; a finished one is kept when the
-# sources cannot be fetched.
+# when finished, so the prefix is never half there.
 [ -n "${BASH_VERSION:-}" ] || exec bash "$0" "$@"
 set -euo pipefail
 # shellcheck source=tools/setup-common.sh
@@ -40,15 +37,14 @@ deps=$root/build/deps
 prefix=$deps/prefix$variant
 stamp=$prefix/built-from.txt
 
-# Pinned versions; if one has left the mirror, the suite's current one is used.
-glfw_pkg=glfw3 glfw_version=3.4-3 glfw_suite=trixie
-raylib_pkg=raylib raylib_version=6.0+ds-2 raylib_suite=sid
+kept=$root/deps/sources
 
 stock_prefix=$deps/stock-prefix$variant
 builds=$deps/build$variant
 jobs=$(nproc)
-# Hardened as Debian builds its packages, like the program they are linked into.
-hardening="-fstack-protector-strong -D_FORTIFY_SOURCE=2"
+# Hardened as Debian builds its packages, like the program they are linked into; and the
+# same bytes from any folder, the checkout's paths written relative to it.
+hardening="-fstack-protector-strong -D_FORTIFY_SOURCE=2 -ffile-prefix-map=$root=."
 
 # Every library built here, ours and the stock ones: static, position-independent, hardened.
 library_options=(-DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF -DCMAKE_POSITION_INDEPENDENT_CODE=ON
@@ -57,13 +53,17 @@ library_options=(-DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF -DCMAKE_POSI
 glfw_options=(-DGLFW_BUILD_X11=ON -DGLFW_BUILD_WAYLAND=OFF -DGLFW_BUILD_EXAMPLES=OFF -DGLFW_BUILD_TESTS=OFF
   -DGLFW_BUILD_DOCS=OFF)
 
-# For what cannot be fetched: a finished library from an older recipe still serves.
-fetch_failed() {
-  if [ -f "$stamp" ]; then
-    echo "warning: $*; keeping the raylib already built in $prefix" >&2
-    exit 0
+# The kept sources of PACKAGE, checked against their record: sets $kept_tree and
+# $kept_name (PACKAGE_VERSION, as the stamp names them).
+kept_source() {
+  local package=$1 record=$kept/$1.txt version want
+  [ -f "$record" ] || fail "deps/sources/$package.txt is missing; import $package with deps/import-source.sh"
+  version=$(stamp_value "$record" version)
+  want=$(stamp_value "$record" kept-sha256)
+  if [ ! -d "$kept/$package" ] || [ "$(tree_checksum "$kept/$package")" != "$want" ]; then
+    fail "deps/sources/$package is not the $package $version its record names; restore it (git checkout deps/sources/$package) or import it again (deps/import-source.sh)"
   fi
-  fail "$*"
+  kept_tree=$kept/$package kept_name=${package}_$version
 }
 
 # Runs a build step with its output in a log, shown only by name when it fails.
@@ -81,10 +81,12 @@ build_stock() {
   local stamp=$stock_prefix/built-from.txt sources glfw_src raylib_src
   # Its stamp names the sources it was built from, by name, so that a moved checkout keeps it.
   sources=$(grep -E '^(glfw|raylib)-source: ' "$prefix/built-from.txt")
-  glfw_src=$deps/src/$(stamp_value "$prefix/built-from.txt" glfw-source)
-  raylib_src=$deps/src/$(stamp_value "$prefix/built-from.txt" raylib-source)
   [ "$(cat "$stamp" 2>/dev/null)" = "$sources" ] && return 0
-  echo "==> building GLFW and raylib as they ship ($(basename "$glfw_src"), $(basename "$raylib_src")), for comparison"
+  kept_source glfw3
+  glfw_src=$kept_tree
+  kept_source raylib
+  raylib_src=$kept_tree
+  echo "==> building GLFW and raylib as they ship ($(stamp_value "$prefix/built-from.txt" glfw-source), $(stamp_value "$prefix/built-from.txt" raylib-source)), for comparison"
   need_space "$deps" 60 "building raylib with its default options"
   local staging=$deps/staging-stock$variant
   rm -rf "$staging" "$builds/glfw-stock" "$builds/raylib-stock" "$builds/glfw-stock.log" "$builds/raylib-stock.log"
@@ -108,19 +110,20 @@ build_stock() {
 # hello_stamp_values (cmake/HelloStamp.cmake). Its keys:
 #   recipe                    the checksum of this script and the patches: a changed pin,
 #                             option or patch rebuilds
-#   glfw-source, raylib-source  the source packages built, as unpacked under build/deps/src
+#   glfw-source, raylib-source  the source packages built, PACKAGE_VERSION (deps/sources)
 #   opengl                    the OpenGL raylib asks for ("2.1", "ES 2.0"); only our build
 #                             has it, the stock build's stamp has the sources alone
-#   glfw-patch, raylib-patch  each of our patches applied, in order
-#   glfw-patch-not-applied, raylib-patch-not-applied  each that did not apply
+#   glfw-patch, raylib-patch  each of our patches applied, in order (all of them)
 #   raylib-option             each SUPPORT_* option passed to raylib's CMake
 patches=$root/deps/patches
-recipe=$({ cat "$0"; find "$patches" -type f -print0 | sort -z | xargs -0 cat; } | sha256sum | cut -c1-16)
+# The script, our patches and the records of the kept sources: a change to any rebuilds.
+recipe=$({ cat "$0"; find "$patches" -type f -print0 | LC_ALL=C sort -z | xargs -0 cat; cat "$kept"/*.txt; } |
+  sha256sum | cut -c1-16)
 if [ "$(stamp_value "$stamp" recipe 2>/dev/null)" = "$recipe" ]; then
   [ -z "$stock" ] || build_stock
   exit 0
 fi
-# Every patch a series names must be there, before anything is fetched.
+# Every patch a series names must be there, before anything is built.
 for series in "$patches"/*/series; do
   [ -f "$series" ] || continue
   while read -r patch; do
@@ -134,104 +137,46 @@ done
 # paths written into the installed files are the prefix's.
 staging=$deps/staging$variant
 rm -rf "$staging" "$builds"
-# Measured: the sources, their builds and the prefix take about 115 MB.
+# Measured: the sources' copies, their builds and the prefix take about 100 MB.
 mkdir -p "$deps"
-need_space "$deps" 150 "fetching and building raylib and GLFW"
+need_space "$deps" 150 "building raylib and GLFW"
+kept_source glfw3
+glfw_src=$kept_tree glfw_name=$kept_name
+kept_source raylib
+raylib_src=$kept_tree raylib_name=$kept_name
 
-# The Debian mirror this machine already uses.
-mirror=$(debian_mirror)
-[ -n "$mirror" ] || fetch_failed "no Debian mirror for this release in the apt sources; add one to /etc/apt/sources.list"
-
-apt_dir=$deps/apt
-mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$apt_dir/sources.list.d" "$deps/src"
-keyring=/usr/share/keyrings/debian-archive-keyring.gpg
-cat >"$apt_dir/sources.list" <<LIST
-deb-src [signed-by=$keyring] $mirror $glfw_suite main
-deb-src [signed-by=$keyring] $mirror $raylib_suite main
-LIST
-apt_opts=(
-  -o "Dir::Etc::sourcelist=$apt_dir/sources.list"
-  -o "Dir::Etc::sourceparts=$apt_dir/sources.list.d"
-  -o "Dir::State::Lists=$apt_dir/lists"
-  -o "Dir::Cache=$apt_dir/cache"
-  -o APT::Sandbox::User=root
-)
-
-echo "==> reading the source package lists of $glfw_suite and $raylib_suite"
-# Any error fails the update, so that an unreachable mirror is said as such.
-limited 600 "$deps/apt/update.log" apt-get "${apt_opts[@]}" -q update --error-on=any ||
-  fetch_failed "reading the source package lists failed: $cause"
-
-# Prints pkg=version when the pinned version is there, else pkg/suite with a warning.
-pick() {
-  local pkg=$1 version=$2 suite=$3
-  if apt-cache "${apt_opts[@]}" showsrc "$pkg" | grep -x "Version: $version" >/dev/null; then
-    echo "$pkg=$version"
-  else
-    echo "warning: $pkg $version has left the mirror; using the current one in $suite" >&2
-    echo "$pkg/$suite"
-  fi
-}
-
-# Fetches and unpacks one source package into $fetched, the unpacked folder.
-fetch() {
-  local want=$1 dsc dir
-  cd "$deps/src"  # where apt-get source puts what it fetches; every other path here is absolute
-  limited 900 "$deps/src/fetch.log" apt-get "${apt_opts[@]}" -q --download-only source "$want" ||
-    fetch_failed "fetching the source package $want failed: $cause"
-  dsc=$(newest "$deps/src/${want%%[=/]*}"_*.dsc)
-  dir=$deps/src/$(basename "$dsc" .dsc)
-  rm -rf "$dir"
-  # The .dsc was checked by apt against the signed index; the maintainer's own
-  # signature on it cannot be checked without debian-keyring, and needs not be.
-  dpkg-source -q -x "$dsc" "$dir" >"$deps/src/unpack.log" 2>&1 ||
-    fail "could not unpack $dsc; see $deps/src/unpack.log"
-  fetched=$dir
-}
-
-glfw_want=$(pick "$glfw_pkg" "$glfw_version" "$glfw_suite")
-raylib_want=$(pick "$raylib_pkg" "$raylib_version" "$raylib_suite")
-echo "==> fetching $glfw_want and $raylib_want"
-fetch "$glfw_want"
-glfw_src=$fetched
-fetch "$raylib_want"
-raylib_src=$fetched
-
-# Applies the series of deps/patches/$1 to a copy of the tree $2 under src/patched,
-# each checked with a dry run first; sets $patched_src, and $applied and $skipped to the
-# names of the patches. A patch that does not apply is left out whole, with one warning.
+# Applies the series of deps/patches/$1 to a copy of the tree $2 (named $3) under
+# src/patched, each checked with a dry run first; sets $patched_src, and $applied to the
+# names of the patches. A patch that does not apply exactly stops the build: there is no
+# build without it.
 apply_patches() {
-  local name=$1 src=$2 patch lost
-  patched_src=$deps/src/patched$variant/$(basename "$src")
+  local name=$1 src=$2 source_name=$3 patch
+  patched_src=$deps/src/patched$variant/$source_name
   rm -rf "$patched_src"
   mkdir -p "$deps/src/patched$variant"
-  cp -a "$src" "$patched_src"
-  applied=() skipped=()
+  cp -R "$src" "$patched_src"
+  applied=()
   [ -f "$patches/$name/series" ] || return 0
   while read -r patch; do
     case $patch in '' | '#'*) continue ;; esac
     # Exactly as written, or not at all: no fuzz, and no .orig files left behind.
-    if patch -d "$patched_src" -p1 --fuzz=0 --dry-run --force --silent <"$patches/$name/$patch" >/dev/null 2>&1; then
-      patch -d "$patched_src" -p1 --fuzz=0 --no-backup-if-mismatch --force --silent <"$patches/$name/$patch" >/dev/null ||
-        fail "patch $patch passed its dry run but failed on $(basename "$src")"
-      applied+=("$patch")
-    else
-      lost=$(sed -n 's/^Description: //p' "$patches/$name/$patch" | head -n 1)
-      echo "warning: $name patch $patch does not apply to $(basename "$src"); building without it (lost: $lost)" >&2
-      skipped+=("$patch")
-    fi
+    patch -d "$patched_src" -p1 --fuzz=0 --dry-run --force --silent <"$patches/$name/$patch" >/dev/null 2>&1 ||
+      fail "our patch deps/patches/$name/$patch does not apply to $source_name; rework it against deps/sources (docs/library.md)"
+    patch -d "$patched_src" -p1 --fuzz=0 --no-backup-if-mismatch --force --silent <"$patches/$name/$patch" >/dev/null ||
+      fail "our patch deps/patches/$name/$patch passed its dry run but failed on $source_name"
+    applied+=("$patch")
   done <"$patches/$name/series"
 }
-apply_patches glfw "$glfw_src"
+apply_patches glfw "$glfw_src" "$glfw_name"
 glfw_build_src=$patched_src
-glfw_applied=("${applied[@]}") glfw_skipped=("${skipped[@]}")
-apply_patches raylib "$raylib_src"
+glfw_applied=("${applied[@]}")
+apply_patches raylib "$raylib_src" "$raylib_name"
 raylib_build_src=$patched_src
-raylib_applied=("${applied[@]}") raylib_skipped=("${skipped[@]}")
+raylib_applied=("${applied[@]}")
 
 common=("${library_options[@]}" "-DCMAKE_INSTALL_PREFIX=$prefix" "-DCMAKE_PREFIX_PATH=$staging$prefix")
 
-echo "==> building GLFW ($(basename "$glfw_src"), X11 only, with our patches: ${glfw_applied[*]:-none})"
+echo "==> building GLFW ($glfw_name, X11 only, with our patches: ${glfw_applied[*]:-none})"
 logged glfw cmake -S "$glfw_build_src" -B "$builds/glfw" "${common[@]}" "${glfw_options[@]}"
 logged glfw cmake --build "$builds/glfw" -j "$jobs"
 DESTDIR=$staging logged glfw cmake --install "$builds/glfw"
@@ -255,7 +200,7 @@ while read -r name value; do
 done < <(sed -nE 's@^[[:space:]]*(//)?[[:space:]]*#define[[:space:]]+(SUPPORT_[A-Z0-9_]+)[[:space:]]+([^[:space:]]+).*@\2 \1\3@p' \
   "$raylib_build_src/src/config.h" | sed -E 's@ //.*@ off@' | sort -u -k1,1)
 
-echo "==> building raylib ($(basename "$raylib_src"), with our patches: ${raylib_applied[*]:-none}; against that GLFW)"
+echo "==> building raylib ($raylib_name, with our patches: ${raylib_applied[*]:-none}; against that GLFW)"
 # OpenGL 2.1, which every desktop OpenGL runs through a compatibility context, so the
 # window opens where the driver offers 2.1, 3.0 or 3.1 as well as 3.3 and newer; raylib's
 # default asks for a 3.3 core context and opens nothing below it.
@@ -267,13 +212,11 @@ DESTDIR=$staging logged raylib cmake --install "$builds/raylib"
 
 {
   echo "recipe: $recipe"
-  echo "glfw-source: $(basename "$glfw_src")"
-  echo "raylib-source: $(basename "$raylib_src")"
+  echo "glfw-source: $glfw_name"
+  echo "raylib-source: $raylib_name"
   echo "opengl: $opengl"
   for patch in "${glfw_applied[@]}"; do echo "glfw-patch: $patch"; done
-  for patch in "${glfw_skipped[@]}"; do echo "glfw-patch-not-applied: $patch"; done
   for patch in "${raylib_applied[@]}"; do echo "raylib-patch: $patch"; done
-  for patch in "${raylib_skipped[@]}"; do echo "raylib-patch-not-applied: $patch"; done
   for flag in "${flags[@]}"; do echo "raylib-option: $flag"; done
 } >"$staging$prefix/built-from.txt"
 # Into place in one step; the stock build, made against the old one, goes too.

@@ -11,8 +11,8 @@ set -euo pipefail
 . "$(dirname "$0")/../tools/setup-common.sh"
 [ $# -eq 2 ] || [ $# -eq 3 ] || usage "packaging/check-package.sh BUILD_DIR E2E_TESTS [STAMP]"
 build=$1 e2e_tests=$2 stamp=${3:-}
+cmake --build "$build" --target deb >/dev/null
 cd "$build"
-cpack -G DEB >/dev/null
 deb=$(newest hello-raylib_*.deb)
 echo "package: $build/$deb"
 lintian --fail-on error,warning "$deb" 2> >(grep -v 'root privileges' >&2)

@@ -11,7 +11,7 @@ set -euo pipefail
 [ $# -le 1 ] || usage "tools/install-packages.sh [--test | --bench]"
 packages=(
   g++ cmake make                      # compiler and build
-  dpkg-dev patch                      # dpkg-source, to unpack the library sources; our patches on it
+  dpkg-dev patch                      # dpkg-source, for deps/import-source.sh; our patches on the library
   libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxi-dev libxext-dev  # GLFW's X11 back end
   libgl-dev                           # OpenGL headers for raylib
   libgl1-mesa-dri                     # Mesa's OpenGL drivers, software rendering included

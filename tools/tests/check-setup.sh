@@ -2,7 +2,7 @@
 # The README's commands and the scripts they run, under bad conditions, each in a copy of
 # the checkout (never one that holds a build of its own, or one with the library build
 # copied in): unknown arguments, no network, a small disk, two set-ups at once, a
-# read-only checkout. Each case must end with the one line it gives, and its time is
+# read-only checkout, a patch of ours that no longer applies, a kept source changed. Each case must end with the one line it gives, and its time is
 # printed. Needs root, for a network namespace (unshare -n) and small file systems.
 #   tools/tests/check-setup.sh CHECKOUT
 [ -n "${BASH_VERSION:-}" ] || exec bash "$0" "$@"
@@ -56,7 +56,6 @@ expect() {
   fi
 }
 
-mirror=$(. "$src/tools/setup-common.sh" && debian_mirror)
 
 echo "== unknown arguments: a usage line, exit 2, nothing done"
 copy "$work/fresh"
@@ -77,9 +76,9 @@ packaging/check-package.sh build
 COMMANDS
 [ ! -e "$work/fresh/build" ] || { echo "FAILED: a usage error left $work/fresh/build"; failures=$((failures + 1)); }
 
-echo "== no network"
-expect "never built, offline" "$work/fresh" 1 "^error: .*the Debian mirror ${mirror//./\\.} cannot be reached; check the network$" \
-  unshare -n ./run.sh
+echo "== no network: the library's sources are kept with the project, so all builds offline"
+copy "$work/offline"
+expect "never built, offline" "$work/offline" 0 'exited with status 0$' unshare -n ./run.sh
 copy_built "$work/built"
 # Both at once, offline: one waits for the other, and both build and run the program.
 (cd "$work/built" && exec env -u DISPLAY unshare -n ./run.sh) >"$work/first" 2>&1 </dev/null &
@@ -95,15 +94,27 @@ if [ "$(cat "$work/first" "$work/out" | grep -c '^==> waiting for another set-up
 fi
 
 echo "== a small disk"
-for mb in 20 50 110; do
+for mb in 40 70 120; do
   mkdir -p "$work/disk-$mb"
   mount -t tmpfs -o "size=${mb}m" tmpfs "$work/disk-$mb"
   copy "$work/disk-$mb/checkout"
   expect "never built, $mb MB disk" "$work/disk-$mb/checkout" 1 \
-    '^error: only [0-9]+ MB free in .*, and fetching and building raylib and GLFW needs about 150 MB: free some space and run again$' \
+    '^error: only [0-9]+ MB free in .*, and building raylib and GLFW needs about 150 MB: free some space and run again$' \
     ./run.sh
   umount "$work/disk-$mb"
 done
+
+echo "== the library's sources: a patch of ours that no longer applies, a kept source changed"
+copy "$work/stale"
+sed -i 's/^ \(.*CORE.Time.frame = CORE.Time.update + CORE.Time.draw;\)$/ \1 \/\/ another version/' \
+  "$work/stale/deps/patches/raylib/frame-pacing-on-deadlines.patch"
+expect "a patch that no longer applies" "$work/stale" 1 \
+  '^error: our patch deps/patches/raylib/frame-pacing-on-deadlines\.patch does not apply to raylib_[^ ]+; rework it' \
+  deps/build-raylib.sh
+copy "$work/changed"
+echo '/* changed */' >>"$work/changed/deps/sources/raylib/src/rcore.c"
+expect "a kept source changed" "$work/changed" 1 \
+  '^error: deps/sources/raylib is not the raylib [^ ]+ its record names; restore it' deps/build-raylib.sh
 
 echo "== a read-only checkout"
 for name in fresh built; do
