@@ -108,8 +108,8 @@ build_stock() {
 # The stamp, built-from.txt in the prefix, is written last, once the build is finished:
 # one "key: value" a line, read with stamp_value (tools/setup-common.sh) or, in CMake,
 # hello_stamp_values (cmake/HelloStamp.cmake). Its keys:
-#   recipe                    the checksum of this script and the patches: a changed pin,
-#                             option or patch rebuilds
+#   recipe                    the checksum of this script, the patches and the kept
+#                             sources' records: a changed option, patch or import rebuilds
 #   glfw-source, raylib-source  the source packages built, PACKAGE_VERSION (deps/sources)
 #   opengl                    the OpenGL raylib asks for ("2.1", "ES 2.0"); only our build
 #                             has it, the stock build's stamp has the sources alone

@@ -1,5 +1,5 @@
-// Our build of raylib against the stock one: the same scenes, built against each, on one
-// private Xvfb; every frame's pixels and OpenGL state must be the same. Scenes that also
+// Our build of raylib against the stock one: the same scenes, built against each, on
+// private Xvfbs; every frame's pixels and OpenGL state must be the same. Scenes that also
 // call OpenGL directly are compared and reported, not held to it. The differences our
 // build makes on purpose are held to exactly what they are: keys tapped between two
 // frames, and under a compositor on screens of 30 and 16 bits an opaque visual.
@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
-#include <X11/keysym.h>
 #include <algorithm>
 #include <array>
 #include <chrono>
