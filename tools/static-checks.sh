@@ -20,8 +20,9 @@ db=$build/compile_commands.json
 root=$(pwd -P)
 # clang-format reads every source and header; clang-tidy and cppcheck each source the build
 # compiles, as it compiles it (the compile database), and with it each header it includes.
-mapfile -t sources < <(find . -path ./build -prune -o \( -name '*.cpp' -o -name '*.hpp' -o -name '*.c' \) -print | sort)
-mapfile -t units < <(sed -n 's/^  "file": "\(.*\)",\{0,1\}$/\1/p' "$db" | grep -F "$root/" | grep -vF "$root/build/" | sort -u)
+# The library's kept sources (deps/sources) are Debian's, not ours: none of the checks reads them.
+mapfile -t sources < <(find . \( -path ./build -o -path ./deps/sources \) -prune -o \( -name '*.cpp' -o -name '*.hpp' -o -name '*.c' \) -print | sort)
+mapfile -t units < <(sed -n 's/^  "file": "\(.*\)",\{0,1\}$/\1/p' "$db" | grep -F "$root/" | grep -vF -e "$root/build/" -e "$root/deps/sources/" | sort -u)
 # A source this build does not compile (its target is not configured here) is named.
 for source in "${sources[@]}"; do
   case $source in *.hpp) continue ;; esac
@@ -29,7 +30,7 @@ for source in "${sources[@]}"; do
     echo "note: $source is not compiled in $build, so clang-tidy and cppcheck do not check it"
 done
 # Shell scripts: by their first line, as some have no .sh in their name.
-mapfile -t scripts < <(find . \( -path ./build -o -path ./.git \) -prune -o -type f -print | sort | while read -r f; do
+mapfile -t scripts < <(find . \( -path ./build -o -path ./.git -o -path ./deps/sources \) -prune -o -type f -print | sort | while read -r f; do
   head -n 1 "$f" | grep -qE '^(#!.*\b(ba)?sh\b|# shellcheck shell=)' && echo "$f"
 done)
 failed=0
