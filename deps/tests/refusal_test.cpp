@@ -250,8 +250,8 @@ void expect_chatter_whole(const char* scenes, const std::string& display, bool o
 {
     harness::Program program{scenes, {"DISPLAY=" + display}, {}, {"open", "chatter"}};
     const auto ending = program.wait(60s);
-    ASSERT_TRUE(ending) << "still running";
-    ASSERT_TRUE(ending->exited && ending->code == 0) << harness::describe(*ending);
+    const std::string how = ending ? harness::describe(*ending) : "still running";
+    ASSERT_TRUE(ending && ending->exited && ending->code == 0) << how;
     const int lines = chatter_lines(program.out());
     ASSERT_GE(lines, 0) << program.out();
     const std::string err = only_chatter ? program.err() : lines_of_chatter(program.err());
