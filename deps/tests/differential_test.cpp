@@ -55,7 +55,7 @@ struct Runs {
 class Differential : public ::testing::Test {
   protected:
     Differential() : Differential(Screen{}) {}
-    explicit Differential(Screen screen)
+    explicit Differential(Screen screen) : screen_(screen)
     {
         if (screen.composited) {
             compositor_ = std::make_unique<harness::Compositor>(screen.depth);
@@ -68,8 +68,9 @@ class Differential : public ::testing::Test {
 
     // Both builds run with `arguments`, one after the other. When both are killed by the
     // same signal the driver or the machine failed, not a patch (llvmpipe multisampling
-    // under qemu's emulation does so): that is said, for the test to be skipped. Any
-    // other failure fails it.
+    // under qemu's emulation does so), and so when only ours is, on a visual the stock
+    // build dies on too: that is said, for the test to be skipped. Any other failure
+    // fails it.
     Runs run(const std::vector<std::string>& arguments)
     {
         Runs runs{run_one(HELLO_SCENES_OURS, arguments), run_one(HELLO_SCENES_STOCK, arguments), std::nullopt};
@@ -80,6 +81,21 @@ class Differential : public ::testing::Test {
                 "both builds were " + harness::describe(*ours) + " running \"" + arguments.front() +
                 "\", so the driver or the machine failed, not our patches; ours: " + runs.ours->report();
             return runs;
+        }
+        if (ours && stock && !ours->exited && stock->exited && stock->code == 0 && picks_other_visual()) {
+            // Ours has the opaque visual here that the stock build takes on a bare screen of
+            // this depth: if the stock build dies the same way there, the visual's driver failed.
+            harness::VirtualDisplay bare{1024, 768, {}, screen_.depth};
+            harness::Program there{HELLO_SCENES_STOCK, {"DISPLAY=" + bare.name()}, {}, arguments};
+            const auto ending = there.wait(120s);
+            if (ending && !ending->exited && ending->signal == ours->signal) {
+                runs.not_comparable = "ours was " + harness::describe(*ours) + " running \"" + arguments.front() +
+                                      "\" on its opaque visual, and the stock build is too on a bare screen of " +
+                                      std::to_string(screen_.depth) +
+                                      " bits, where it takes that visual: the driver failed, not our patches; ours: " +
+                                      runs.ours->report();
+                return runs;
+            }
         }
         EXPECT_TRUE(ours && ours->exited && ours->code == 0) << "ours: " << runs.ours->report();
         EXPECT_TRUE(stock && stock->exited && stock->code == 0) << "stock: " << runs.stock->report();
@@ -145,6 +161,10 @@ class Differential : public ::testing::Test {
         return program;
     }
 
+    // Whether our build takes another visual than the stock one here: under a compositor
+    // on a screen where no visual is opaque with 8 bits of alpha.
+    bool picks_other_visual() const { return screen_.composited && screen_.depth != 24; }
+
   private:
     // The keys of the scene's request number `request` ("tap N KEYSYM..."), once it is made.
     static std::optional<std::vector<unsigned long>> requested_keys(const std::string& out, int request)
@@ -174,6 +194,7 @@ class Differential : public ::testing::Test {
         return program;
     }
 
+    Screen screen_;
     std::unique_ptr<harness::VirtualDisplay> display_;
     std::unique_ptr<harness::Compositor> compositor_;
 };
@@ -419,8 +440,7 @@ TEST_P(DifferentialOnScreen, AllScenesInOneWindow)
     if (runs.not_comparable) {
         GTEST_SKIP() << *runs.not_comparable;
     }
-    expect_same(scenes_of_all(), runs.ours->work_dir(), runs.stock->work_dir(),
-                GetParam().composited && GetParam().depth != 24);
+    expect_same(scenes_of_all(), runs.ours->work_dir(), runs.stock->work_dir(), picks_other_visual());
 }
 
 TEST_P(DifferentialOnScreen, AllScenesInOneWindowWithMultisampling)
@@ -429,8 +449,7 @@ TEST_P(DifferentialOnScreen, AllScenesInOneWindowWithMultisampling)
     if (runs.not_comparable) {
         GTEST_SKIP() << *runs.not_comparable;
     }
-    expect_same(scenes_of_all(), runs.ours->work_dir(), runs.stock->work_dir(),
-                GetParam().composited && GetParam().depth != 24);
+    expect_same(scenes_of_all(), runs.ours->work_dir(), runs.stock->work_dir(), picks_other_visual());
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, DifferentialOnScreen,
