@@ -5,6 +5,7 @@
 // frames, and under a compositor on screens of 30 and 16 bits an opaque visual.
 #include "compositor.hpp"
 #include "harness.hpp"
+#include "window_manager.hpp"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,8 @@ struct Scene {
 // The screen the scenes run on.
 struct Screen {
     int depth = 24;
-    bool composited = false;  // with xcompmgr running
+    bool composited = false;   // with xcompmgr running
+    std::string manager = {};  // the window manager running, if any
 };
 
 // The two builds' runs of one mode, each to its end.
@@ -57,14 +59,22 @@ class Differential : public ::testing::Test {
     Differential() : Differential(Screen{}) {}
     explicit Differential(Screen screen) : screen_(screen)
     {
-        if (screen.composited) {
+        if (!screen.manager.empty()) {
+            manager_ = std::make_unique<harness::WindowManager>(screen.manager);
+        } else if (screen.composited) {
             compositor_ = std::make_unique<harness::Compositor>(screen.depth);
         } else {
             display_ = std::make_unique<harness::VirtualDisplay>(1024, 768, std::vector<std::string>{}, screen.depth);
         }
     }
 
-    harness::VirtualDisplay& display() { return compositor_ ? compositor_->display() : *display_; }
+    harness::VirtualDisplay& display()
+    {
+        if (manager_) {
+            return manager_->display();
+        }
+        return compositor_ ? compositor_->display() : *display_;
+    }
 
     // Both builds run with `arguments`, one after the other. When both are killed by the
     // same signal the driver or the machine failed, not a patch (llvmpipe multisampling
@@ -197,6 +207,7 @@ class Differential : public ::testing::Test {
     Screen screen_;
     std::unique_ptr<harness::VirtualDisplay> display_;
     std::unique_ptr<harness::Compositor> compositor_;
+    std::unique_ptr<harness::WindowManager> manager_;
 };
 
 // On the screen it is given.
@@ -452,13 +463,13 @@ TEST_P(DifferentialOnScreen, AllScenesInOneWindowWithMultisampling)
     expect_same(scenes_of_all(), runs.ours->work_dir(), runs.stock->work_dir(), picks_other_visual());
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, DifferentialOnScreen,
-                         ::testing::Values(Screen{30, false}, Screen{16, false}, Screen{24, true}, Screen{30, true},
-                                           Screen{16, true}),
-                         [](const auto& info) {
-                             return std::to_string(info.param.depth) + "_bits" +
-                                    (info.param.composited ? "_under_xcompmgr" : "");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Screens, DifferentialOnScreen,
+    ::testing::Values(Screen{.depth = 30}, Screen{.depth = 16}, Screen{.depth = 24, .composited = true},
+                      Screen{.depth = 30, .composited = true}, Screen{.depth = 16, .composited = true}),
+    [](const auto& info) {
+        return std::to_string(info.param.depth) + "_bits" + (info.param.composited ? "_under_xcompmgr" : "");
+    });
 
 // The key lines of one frame's state, "key D down 1 pressed 1 released 0" and the like,
 // taken out of it.
@@ -622,6 +633,45 @@ TEST_F(Differential, CapsLockTappedWithinOnePollIsDownWhileItsLockIsOnAsInTheSto
         down += take_line(state, "key Caps Lock ").starts_with("key Caps Lock down 1") ? 1 : 0;
     }
     EXPECT_GE(down, 2) << "Caps Lock never read down while its lock was on: the taps did not reach it";
+}
+
+// Under twm, which frames windows but names no frame of theirs: ours puts a framed window
+// larger than the screen with its frame's top-left corner at the screen's, so its title
+// bar is on the screen, where the stock build places it as if it had no frame. The
+// undecorated window is placed as in the stock build.
+class DifferentialUnderTwm : public Differential {
+  protected:
+    DifferentialUnderTwm() : Differential(Screen{.manager = "twm"}) {}
+
+    // The frame twm gives a window, as the server shows it: that of a window mapped afresh.
+    harness::FrameExtents frame_of_a_new_window()
+    {
+        harness::Display* x = display().connection();
+        const ::Window probe = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 100, 100, 0, 0, 0);
+        XSelectInput(x, probe, StructureNotifyMask);
+        XMapWindow(x, probe);
+        std::optional<harness::FrameExtents> extents;
+        harness::wait_until(x, 10s, [&] { return (extents = harness::frame_extents(x, probe)).has_value(); });
+        XDestroyWindow(x, probe);
+        XSync(x, False);
+        return extents.value_or(harness::FrameExtents{});
+    }
+};
+
+TEST_F(DifferentialUnderTwm, LargeFramedWindowIsPlacedWithItsFrameAtTheTopLeftCorner)
+{
+    const harness::FrameExtents frame = frame_of_a_new_window();
+    ASSERT_GT(frame.top, 0) << "twm gave a new window no title bar";
+    const auto runs = run({"placement"});
+    ASSERT_FALSE(runs.not_comparable) << *runs.not_comparable;
+    std::string ours = harness::read_whole(runs.ours->work_dir() / "placement-0.state");
+    std::string stock = harness::read_whole(runs.stock->work_dir() / "placement-0.state");
+    EXPECT_EQ(take_line(ours, "framed window placed at "),
+              "framed window placed at " + std::to_string(frame.left) + " " + std::to_string(frame.top));
+    const std::string stock_framed = take_line(stock, "framed window placed at ");
+    EXPECT_NE(stock_framed, "");
+    std::cout << "the stock build: " << stock_framed << "\n";
+    EXPECT_EQ(take_line(ours, "undecorated window placed at "), take_line(stock, "undecorated window placed at "));
 }
 
 }  // namespace

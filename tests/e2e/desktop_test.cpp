@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -45,7 +46,7 @@ class UnderOpenbox : public WindowTest {
     // On a screen that does not hold the whole window, its frames cannot be read.
     void start(int width, int height, bool frames = true)
     {
-        openbox_ = std::make_unique<Openbox>(width, height);
+        openbox_ = std::make_unique<harness::WindowManager>("openbox", width, height);
         program_ = std::make_unique<harness::Program>(
             program_path(), std::vector<std::string>{"DISPLAY=" + openbox_->display().name()}, wrapper());
         find_window(openbox_->display().connection());
@@ -61,7 +62,7 @@ class UnderOpenbox : public WindowTest {
 
     std::string surroundings() override { return openbox_ ? "openbox: " + openbox_->report() : ""; }
 
-    std::unique_ptr<Openbox> openbox_;
+    std::unique_ptr<harness::WindowManager> openbox_;
 };
 
 TEST_F(UnderOpenbox, FramesTheWindowWhoseClientAreaIsExactly800x600WithTheSquare)
@@ -155,6 +156,101 @@ INSTANTIATE_TEST_SUITE_P(Screens, UnderOpenboxOn,
                          testing::Values(Screen{1024, 600}, Screen{800, 480}, Screen{1024, 768}), [](const auto& info) {
                              return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
                          });
+
+// Under each X11 window manager people run, on screens 600 pixels tall or less as on a
+// taller one: the window framed where its frame lies on the screen (centred as raylib
+// centres it, else with its frame centred where it fits, else at the screen's edge), so
+// its title bar is there to take; and the window manager's close ends the program with 0.
+struct ManagedScreen {
+    std::string manager;
+    Screen screen;
+};
+
+void PrintTo(const ManagedScreen& s, std::ostream* os)
+{
+    *os << s.manager << " on " << s.screen.width << "x" << s.screen.height;
+}
+
+class UnderEachWindowManager : public WindowTest, public testing::WithParamInterface<ManagedScreen> {
+  protected:
+    void SetUp() override
+    {
+        try {
+            manager_ = std::make_unique<harness::WindowManager>(GetParam().manager, GetParam().screen.width,
+                                                                GetParam().screen.height);
+        } catch (const std::runtime_error& error) {
+            GTEST_SKIP() << error.what();
+        }
+        program_ = std::make_unique<harness::Program>(
+            program_path(), std::vector<std::string>{"DISPLAY=" + manager_->display().name()}, wrapper());
+        find_window(manager_->display().connection());
+    }
+
+    std::string surroundings() override { return manager_ ? manager_->name() + ": " + manager_->report() : ""; }
+
+    std::unique_ptr<harness::WindowManager> manager_;
+};
+
+TEST_P(UnderEachWindowManager, FrameLiesOnTheScreenAndTheManagersCloseEndsTheProgram)
+{
+    harness::Display* x = manager_->display().connection();
+    const harness::Area area = harness::work_area(x);
+    const auto place = [](int start, int size, int client_size, int before, int after) {
+        const int centred = start + ((size - client_size) / 2);
+        if (centred - before >= start) {
+            return centred;
+        }
+        const int outer = before + client_size + after;
+        return start + before + (outer <= size ? (size - outer) / 2 : 0);
+    };
+    std::pair<int, int> client{-1, -1};
+    std::pair<int, int> want{0, 0};
+    harness::FrameExtents sides;
+    const auto placed = [&] {
+        const auto extents = harness::frame_extents(x, window_->id());
+        const auto at = position_on_screen(x, window_->id());
+        if (!extents || !at) {
+            return false;
+        }
+        sides = *extents;
+        client = *at;
+        want = {place(area.x, area.width, expected::width, sides.left, sides.right),
+                place(area.y, area.height, expected::height, sides.top, sides.bottom)};
+        return std::abs(client.first - want.first) <= 1 && std::abs(client.second - want.second) <= 1;
+    };
+    EXPECT_TRUE(harness::wait_until(x, start_limit, placed))
+        << "the client area is at (" << client.first << ", " << client.second << ") in a frame of " << sides.left
+        << " left, " << sides.top << " top, " << sides.right << " right, " << sides.bottom << " bottom; not at ("
+        << want.first << ", " << want.second << ") or one pixel from it";
+    EXPECT_GT(sides.top, 0) << "no title bar above the client area";
+    EXPECT_GE(client.second - sides.top, 0) << "the title bar lies above the screen";
+    EXPECT_GE(client.first - sides.left, 0) << "the frame lies left of the screen";
+    EXPECT_EQ(window_->size(), std::make_pair(expected::width, expected::height));
+    if (manager_->closes_on_request()) {
+        window_->close_through_manager();
+    } else {
+        window_->focus();
+        window_->tap(harness::WindowManager::close_key());
+    }
+    expect_clean_exit(5 * slow, "the window manager closed it");
+    EXPECT_EQ(program_->err(), "");
+}
+
+std::vector<ManagedScreen> managed_screens()
+{
+    std::vector<ManagedScreen> all;
+    for (const std::string& manager : harness::window_managers()) {
+        for (const Screen screen : {Screen{1024, 768}, Screen{1024, 600}, Screen{800, 480}}) {
+            all.push_back({manager, screen});
+        }
+    }
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Managers, UnderEachWindowManager, testing::ValuesIn(managed_screens()), [](const auto& info) {
+    return info.param.manager + "_" + std::to_string(info.param.screen.width) + "x" +
+           std::to_string(info.param.screen.height);
+});
 
 // A taskbar ties a window to its launcher, and so to its name and icon, by this class.
 TEST_F(UnderOpenbox, WindowClassIsTheOneTheDesktopEntryNames)

@@ -116,38 +116,6 @@ std::optional<TreeWindow> find_in(const nlohmann::json& node, const std::string&
 
 }  // namespace
 
-Openbox::Openbox(int width, int height) : display_{width, height}
-{
-    // A home of its own: its default settings, whatever the machine's user has set.
-    manager_ = std::make_unique<harness::Program>(
-        "openbox",
-        std::vector<std::string>{"DISPLAY=" + display_.name(), "HOME=" + home_.path().string(), "XDG_CONFIG_HOME"});
-    const auto name = harness::wait_for_window_manager(display_.connection(), desktop_start_limit);
-    if (name != "Openbox") {
-        throw std::runtime_error{"openbox did not start on " + display_.name() + ": " + manager_->report()};
-    }
-    // It names itself early in its start-up, when a window mapped may still go unmanaged:
-    // ready once a window of ours, mapped afresh, is framed.
-    harness::Display* x = display_.connection();
-    bool framed = false;
-    for (const auto deadline = Clock::now() + desktop_start_limit; !framed && Clock::now() < deadline;) {
-        const ::Window probe = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 10, 10, 0, 0, 0);
-        XMapWindow(x, probe);
-        XSync(x, False);
-        XSelectInput(x, probe, StructureNotifyMask);  // told when it is reparented
-        const auto is_framed = [&] { return harness::ClientWindow{x, probe}.frame().has_value(); };
-        framed = harness::wait_until(x, milliseconds{500}, is_framed);
-        XDestroyWindow(x, probe);
-        XSync(x, False);
-    }
-    if (!framed) {
-        throw std::runtime_error{"openbox framed no window within 30 s on " + display_.name() + ": " +
-                                 manager_->report()};
-    }
-}
-
-Openbox::~Openbox() = default;
-
 std::optional<std::pair<int, int>> position_on_screen(harness::Display* display, harness::XWindow window)
 {
     int x = 0;

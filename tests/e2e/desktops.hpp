@@ -1,9 +1,11 @@
 // The desktops users run the program on, each started by a test on its own and waited
-// for: an X11 window manager on an Xvfb, and a Wayland compositor with its Xwayland.
+// for: X11 window managers (window_manager.hpp) and a compositor on an Xvfb, and a
+// Wayland compositor with its Xwayland.
 #pragma once
 
 #include "compositor.hpp"
 #include "harness.hpp"
+#include "window_manager.hpp"
 
 #include <filesystem>
 #include <memory>
@@ -12,26 +14,6 @@
 #include <vector>
 
 namespace e2e {
-
-// openbox, with its default settings, managing an Xvfb of its own of this size.
-class Openbox {
-  public:
-    explicit Openbox(int width = 1024, int height = 768);
-    ~Openbox();
-    Openbox(const Openbox&) = delete;
-    Openbox& operator=(const Openbox&) = delete;
-    Openbox(Openbox&&) = delete;
-    Openbox& operator=(Openbox&&) = delete;
-
-    [[nodiscard]] harness::VirtualDisplay& display() { return display_; }
-    // "running" or how it ended, and its standard error.
-    std::string report() { return manager_->report(); }
-
-  private:
-    harness::VirtualDisplay display_;
-    harness::TemporaryDirectory home_{"hello-raylib-openbox"};
-    std::unique_ptr<harness::Program> manager_;
-};
 
 using harness::Compositor;
 

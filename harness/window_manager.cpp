@@ -1,0 +1,221 @@
+// The window managers the tests run the program under; see window_manager.hpp.
+#include "window_manager.hpp"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+#include <string_view>
+#include <thread>
+#include <unistd.h>
+
+namespace harness {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+// How long a window manager may take to start: generous, as a loaded two-core machine
+// starts the larger ones slowly.
+constexpr auto start_limit = seconds{30};
+
+struct Known {
+    std::string name;
+    std::vector<std::string> arguments;
+    bool needs_bus = false;  // a session bus, for its settings or its accessibility
+};
+
+const std::vector<Known>& known()
+{
+    static const std::vector<Known> all{
+        {"openbox", {}, false}, {"twm", {}, false},  {"fluxbox", {}, false},      {"xfwm4", {}, true},
+        {"metacity", {}, true}, {"marco", {}, true}, {"mutter", {"--x11"}, true},
+    };
+    return all;
+}
+
+bool on_path(const std::string& command)
+{
+    const char* path = std::getenv("PATH");
+    std::string_view rest = path != nullptr ? path : "/usr/bin:/bin";
+    while (!rest.empty()) {
+        const auto end = rest.find(':');
+        const std::filesystem::path candidate = std::filesystem::path{rest.substr(0, end)} / command;
+        if (access(candidate.c_str(), X_OK) == 0) {
+            return true;
+        }
+        rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
+    }
+    return false;
+}
+
+// The session bus's address, once the bus has said it.
+std::string bus_address(Program& bus)
+{
+    const auto deadline = Clock::now() + start_limit;
+    for (;;) {
+        const std::string out = bus.out();
+        if (const auto end = out.find('\n'); end != std::string::npos) {
+            return out.substr(0, end);
+        }
+        if (bus.ended() || Clock::now() > deadline) {
+            throw std::runtime_error{"the session bus did not start: " + bus.report()};
+        }
+        std::this_thread::sleep_for(milliseconds{10});
+    }
+}
+
+// The window's top-level ancestor: the root's child it lies in.
+::Window top_level(Display* display, ::Window window, ::Window& root)
+{
+    for (;;) {
+        ::Window parent = 0;
+        ::Window* children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(display, window, &root, &parent, &children, &count) == 0) {
+            return 0;
+        }
+        if (children != nullptr) {
+            XFree(children);
+        }
+        if (parent == root || parent == 0) {
+            return window;
+        }
+        window = parent;
+    }
+}
+
+// A property of 32-bit items, at most `count` of them; empty when it is not there.
+std::vector<long> cardinals(Display* display, XWindow window, const char* name, long count)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long got = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    std::vector<long> items;
+    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, count, False, XA_CARDINAL, &type,
+                           &format, &got, &after, &data) == Success &&
+        data != nullptr && format == 32) {
+        const auto* values = reinterpret_cast<const long*>(data);  // NOLINT: Xlib's 32-bit format is long
+        items.assign(values, values + got);                        // NOLINT(*-pointer-arithmetic)
+    }
+    if (data != nullptr) {
+        XFree(data);
+    }
+    return items;
+}
+
+}  // namespace
+
+const std::vector<std::string>& window_managers()
+{
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> all;
+        for (const Known& manager : known()) {
+            all.push_back(manager.name);
+        }
+        return all;
+    }();
+    return names;
+}
+
+unsigned long WindowManager::close_key() { return XK_F4; }
+
+WindowManager::WindowManager(const std::string& name, int width, int height)
+    : name_{name}, display_{width, height}, home_{"hello-raylib-" + name}
+{
+    const auto found = std::find_if(known().begin(), known().end(), [&](const Known& k) { return k.name == name; });
+    if (found == known().end()) {
+        throw std::runtime_error{"no window manager \"" + name + "\" is known to the tests"};
+    }
+    if (!on_path(name)) {
+        throw std::runtime_error{name + " is not installed (./test.sh installs it)"};
+    }
+    // twm places a new window where the user clicks, holding the whole server meanwhile:
+    // here it places it by itself, and closes the window under the pointer on F4.
+    std::ofstream{home_.path() / ".twmrc"} << "RandomPlacement\n\"F4\" = : window : f.delete\n";
+    std::vector<std::string> environment{"DISPLAY=" + display_.name(),
+                                         "HOME=" + home_.path().string(),
+                                         "XDG_CONFIG_HOME",
+                                         "XDG_DATA_HOME",
+                                         "XDG_CACHE_HOME",
+                                         "XDG_RUNTIME_DIR",
+                                         "DBUS_SESSION_BUS_ADDRESS"};
+    if (found->needs_bus) {
+        bus_ = std::make_unique<Program>("dbus-daemon", environment, std::vector<std::string>{},
+                                         std::vector<std::string>{"--session", "--nofork", "--print-address=1"});
+        environment.back() = "DBUS_SESSION_BUS_ADDRESS=" + bus_address(*bus_);
+    }
+    manager_ = std::make_unique<Program>(name, environment, std::vector<std::string>{}, found->arguments);
+    // Ready once a window of ours, mapped afresh, is framed: some name themselves on the
+    // root before they manage windows, and twm names itself nowhere.
+    Display* x = display_.connection();
+    bool framed = false;
+    for (const auto deadline = Clock::now() + start_limit; !framed && !manager_->ended() && Clock::now() < deadline;) {
+        const ::Window probe = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 10, 10, 0, 0, 0);
+        XSelectInput(x, probe, StructureNotifyMask);  // told when it is reparented
+        XMapWindow(x, probe);
+        XSync(x, False);
+        framed = wait_until(x, milliseconds{500}, [&] { return ClientWindow{x, probe}.frame().has_value(); });
+        XDestroyWindow(x, probe);
+        XSync(x, False);
+    }
+    if (!framed) {
+        throw std::runtime_error{name + " framed no window within 30 s on " + display_.name() + ": " +
+                                 manager_->report()};
+    }
+}
+
+WindowManager::~WindowManager() = default;
+
+std::string WindowManager::report() { return manager_->report(); }
+
+Area work_area(Display* display)
+{
+    const auto area = cardinals(display, DefaultRootWindow(display), "_NET_WORKAREA", 4);
+    if (area.size() == 4) {
+        return {.x = static_cast<int>(area[0]),
+                .y = static_cast<int>(area[1]),
+                .width = static_cast<int>(area[2]),
+                .height = static_cast<int>(area[3])};
+    }
+    return {.x = 0, .y = 0, .width = DisplayWidth(display, 0), .height = DisplayHeight(display, 0)};
+}
+
+std::optional<FrameExtents> frame_extents(Display* display, XWindow window)
+{
+    if (!ClientWindow{display, window}.frame()) {
+        return std::nullopt;
+    }
+    if (const auto said = cardinals(display, window, "_NET_FRAME_EXTENTS", 4); said.size() == 4) {
+        return FrameExtents{.left = static_cast<int>(said[0]),
+                            .right = static_cast<int>(said[1]),
+                            .top = static_cast<int>(said[2]),
+                            .bottom = static_cast<int>(said[3])};
+    }
+    ::Window root = 0;
+    const ::Window frame = top_level(display, window, root);
+    XWindowAttributes outer{};
+    XWindowAttributes inner{};
+    int x = 0;
+    int y = 0;
+    ::Window child = 0;
+    if (frame == 0 || XGetWindowAttributes(display, frame, &outer) == 0 ||
+        XGetWindowAttributes(display, window, &inner) == 0 ||
+        XTranslateCoordinates(display, window, root, 0, 0, &x, &y, &child) == 0) {
+        return std::nullopt;
+    }
+    const int outer_right = outer.x + outer.width + (2 * outer.border_width);
+    const int outer_bottom = outer.y + outer.height + (2 * outer.border_width);
+    return FrameExtents{.left = x - outer.x,
+                        .right = outer_right - (x + inner.width),
+                        .top = y - outer.y,
+                        .bottom = outer_bottom - (y + inner.height)};
+}
+
+}  // namespace harness

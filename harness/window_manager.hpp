@@ -1,0 +1,67 @@
+// The X11 window managers people run, from Debian's packages, each with its default
+// settings (a home of its own), managing an Xvfb of its own, and waited for until it
+// frames a window.
+#pragma once
+
+#include "harness.hpp"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace harness {
+
+// The window managers the tests know, by the name of their command.
+const std::vector<std::string>& window_managers();
+
+class WindowManager {
+  public:
+    // `name` of window_managers(), on a screen of this size. Throws std::runtime_error when
+    // it is not installed or does not start, saying which.
+    WindowManager(const std::string& name, int width = 1024, int height = 768);
+    ~WindowManager();
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
+    WindowManager(WindowManager&&) = delete;
+    WindowManager& operator=(WindowManager&&) = delete;
+
+    [[nodiscard]] VirtualDisplay& display() { return display_; }
+    [[nodiscard]] const std::string& name() const { return name_; }
+    // Whether it closes a window on _NET_CLOSE_WINDOW; twm does on a key of its own instead.
+    [[nodiscard]] bool closes_on_request() const { return name_ != "twm"; }
+    // The key twm is told to close the window under the pointer with.
+    static unsigned long close_key();
+    // "running" or how it ended, and its standard error.
+    std::string report();
+
+  private:
+    std::string name_;
+    VirtualDisplay display_;
+    TemporaryDirectory home_;
+    std::unique_ptr<Program> bus_;  // a session bus of its own, for those that need one
+    std::unique_ptr<Program> manager_;
+};
+
+// A window's frame, each side's width: as its window manager says (_NET_FRAME_EXTENTS),
+// or where it says nothing, as the server shows it: from the window's area to the outer
+// edge of the top-level window it was put in. Nothing when it is not framed.
+struct FrameExtents {
+    int left = 0;
+    int right = 0;
+    int top = 0;
+    int bottom = 0;
+};
+std::optional<FrameExtents> frame_extents(Display* display, XWindow window);
+
+// The part of the screen windows are placed in: the window manager's _NET_WORKAREA for
+// the first desktop (the screen less its panels), else the whole screen.
+struct Area {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+Area work_area(Display* display);
+
+}  // namespace harness
