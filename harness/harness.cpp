@@ -1,6 +1,8 @@
 // The end-to-end harness; see harness.hpp.
 #include "harness.hpp"
 
+#include "x_server.hpp"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -365,31 +367,30 @@ Display* connect(const std::string& name)
 }
 
 VirtualDisplay::VirtualDisplay(int width, int height, const std::vector<std::string>& options, int depth)
+    : kind_{x_server_from_environment()}, files_{"hello-raylib-x-server"}
 {
+    const std::string server = x_server_name(kind_);
+    ChildOptions command;
+    command.argv = x_server_command(kind_, width, height, depth, files_.path());
+    command.argv.insert(command.argv.end(), options.begin(), options.end());
     std::array<int, 2> ready{};
     if (pipe2(ready.data(), O_CLOEXEC) != 0) {
-        throw std::runtime_error{"cannot make a pipe for Xvfb"};
+        throw std::runtime_error{"cannot make a pipe for " + server};
     }
-    // Xvfb's own messages, kept for when it does not start; the file has no name.
-    std::string log_name = (temporary_root() / "hello-raylib-xvfb-XXXXXX").string();
+    // The server's own messages, kept for when it does not start; the file has no name.
+    std::string log_name = (temporary_root() / "hello-raylib-x-server-XXXXXX").string();
     log_fd_ = mkostemp(log_name.data(), O_CLOEXEC);
     if (log_fd_ >= 0) {
         unlink(log_name.c_str());
     }
-    ChildOptions xvfb;
-    xvfb.argv = {
-        "Xvfb",      "-displayfd", "3",
-        "-screen",   "0",          std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth),
-        "-nolisten", "tcp",        "-noreset"};
-    xvfb.argv.insert(xvfb.argv.end(), options.begin(), options.end());
     for (char** e = environ; *e != nullptr; ++e) {
-        xvfb.environment.emplace_back(*e);
+        command.environment.emplace_back(*e);
     }
-    xvfb.stderr_fd = log_fd_;
-    xvfb.keep_fd = ready[1];
-    xvfb.death_signal = SIGTERM;  // so that it removes its lock file
+    command.stderr_fd = log_fd_;
+    command.keep_fd = ready[1];
+    command.death_signal = SIGTERM;  // so that it removes its lock file
     try {
-        server_ = start_child(xvfb);
+        server_ = start_child(command);
     } catch (...) {
         close(ready[0]);
         close(ready[1]);
@@ -412,7 +413,7 @@ VirtualDisplay::VirtualDisplay(int width, int height, const std::vector<std::str
     close(ready[0]);
     if (number.find('\n') == std::string::npos) {
         end_child(server_);
-        throw std::runtime_error{"Xvfb did not start; its last words: " + last_lines(log_fd_, 5)};
+        throw std::runtime_error{server + " did not start; its last words: " + last_lines(log_fd_, 5)};
     }
     name_ = ":" + number.substr(0, number.find('\n'));
     try {
@@ -570,6 +571,29 @@ bool ClientWindow::is_focused() const
     int revert = 0;
     XGetInputFocus(display_, &holder, &revert);
     return holder == window_ && window_property(display_, DefaultRootWindow(display_), "_NET_ACTIVE_WINDOW") == window_;
+}
+
+unsigned int keycode_now(Display* display, unsigned long keysym)
+{
+    XSync(display, False);  // and so takes in a keymap changed meanwhile, for the key events sent
+    int first = 0;
+    int last = 0;
+    XDisplayKeycodes(display, &first, &last);
+    int per_key = 0;
+    KeySym* map = XGetKeyboardMapping(display, static_cast<KeyCode>(first), last - first + 1, &per_key);
+    unsigned int found = 0;
+    for (int code = first; map != nullptr && found == 0 && code <= last; ++code) {
+        for (int level = 0; level < per_key; ++level) {
+            if (map[((code - first) * per_key) + level] == keysym) {  // NOLINT(*-pointer-arithmetic)
+                found = static_cast<unsigned int>(code);
+                break;
+            }
+        }
+    }
+    if (map != nullptr) {
+        XFree(map);
+    }
+    return found;
 }
 
 bool wait_until(Display* display, Clock::duration timeout, const std::function<bool()>& ready)

@@ -15,6 +15,7 @@
 
 #include "expected_window.hpp"
 #include "program.hpp"
+#include "x_server.hpp"
 
 #include <chrono>
 #include <cstdint>
@@ -119,9 +120,9 @@ Image square_picture(int width, int height, const Square& square, int size = exp
 // connect or the server has no XTest.
 Display* connect(const std::string& name);
 
-// An Xvfb of its own on a free display, of `depth` bits, ended with this object (or with
-// the process that made it); `options` are added to its command line. Throws
-// std::runtime_error when it cannot start.
+// An X server of its own on a free display, of `depth` bits, ended with this object (or
+// with the process that made it): Xvfb, or the server HELLO_X_SERVER names (x_server.hpp);
+// `options` are added to its command line. Throws std::runtime_error when it cannot start.
 class VirtualDisplay {
   public:
     explicit VirtualDisplay(int width = 1024, int height = 768, const std::vector<std::string>& options = {},
@@ -139,8 +140,10 @@ class VirtualDisplay {
     void kill_server();
 
   private:
+    XServer kind_;
+    TemporaryDirectory files_;  // what the server needs on disk
     pid_t server_ = -1;
-    int log_fd_ = -1;  // Xvfb's standard error
+    int log_fd_ = -1;  // the server's standard error
     std::string name_;
     Display* display_ = nullptr;
 };
@@ -184,6 +187,10 @@ class ClientWindow {
     Display* display_;
     XWindow window_;
 };
+
+// The key code the server's keymap gives `keysym` now, read from the server afresh; 0 when
+// no key has it.
+unsigned int keycode_now(Display* display, unsigned long keysym);
 
 // Waits until `ready` holds, checking it again whenever the X server sends an event
 // (and at least every 50 ms, for changes that send none to this client); false on time-out.

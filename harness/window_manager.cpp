@@ -27,6 +27,7 @@ struct Known {
     std::string name;
     std::vector<std::string> arguments;
     bool needs_bus = false;  // a session bus, for its settings or its accessibility
+    bool has_panel = false;  // shows a panel of its own, which the work area leaves out
 };
 
 const std::vector<Known>& known()
@@ -152,9 +153,14 @@ WindowManager::WindowManager(const std::string& name, int width, int height)
         environment.back() = "DBUS_SESSION_BUS_ADDRESS=" + bus_address(*bus_);
     }
     manager_ = std::make_unique<Program>(name, environment, std::vector<std::string>{}, found->arguments);
-    // Ready once a window of ours, mapped afresh, is framed: some name themselves on the
-    // root before they manage windows, and twm names itself nowhere.
+    // Ready once it names itself on the root (a program's GLFW reads what it supports once,
+    // at start) and a window of ours, mapped afresh, is framed: some name themselves before
+    // they manage windows. twm names itself nowhere.
     Display* x = display_.connection();
+    if (name != "twm" && !wait_for_window_manager(x, start_limit)) {
+        throw std::runtime_error{name + " did not name itself on the root within 30 s on " + display_.name() + ": " +
+                                 manager_->report()};
+    }
     bool framed = false;
     for (const auto deadline = Clock::now() + start_limit; !framed && !manager_->ended() && Clock::now() < deadline;) {
         const ::Window probe = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 10, 10, 0, 0, 0);
@@ -167,6 +173,16 @@ WindowManager::WindowManager(const std::string& name, int width, int height)
     }
     if (!framed) {
         throw std::runtime_error{name + " framed no window within 30 s on " + display_.name() + ": " +
+                                 manager_->report()};
+    }
+    // A window placed in the work area before the panel is in it, or before the current
+    // desktop (whose work area counts) is named, would be placed as if there were no panel.
+    const auto panel_in_place = [&] {
+        return work_area(x).height < DisplayHeight(x, DefaultScreen(x)) &&
+               !cardinals(x, DefaultRootWindow(x), "_NET_CURRENT_DESKTOP", 1).empty();
+    };
+    if (found->has_panel && !wait_until(x, start_limit, panel_in_place)) {
+        throw std::runtime_error{name + "'s panel took no room within 30 s on " + display_.name() + ": " +
                                  manager_->report()};
     }
 }

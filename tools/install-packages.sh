@@ -27,6 +27,8 @@ case "${1:-}" in
     libsdl2-dev                               # the benchmark's SDL2 subject, built and checked too; raylib for SDL
     libdrm-dev libgbm-dev libegl-dev libgles-dev  # the test of our patches: raylib for DRM and OpenGL ES
     openbox xcompmgr                          # desktop tests: an X11 window manager that frames windows, a compositor
+    xserver-xorg-core xserver-xorg-video-dummy tigervnc-standalone-server x11-xkb-utils
+                                              # end-to-end and desktop tests on Xorg and Xvnc too; setxkbmap
     twm xfonts-base fluxbox xfwm4 xfconf metacity marco mate-settings-daemon-common mutter dbus-daemon
                                               # desktop tests: the other window managers, twm's fonts, the settings
                                               # and the session bus some of them need

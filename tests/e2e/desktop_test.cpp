@@ -221,7 +221,8 @@ TEST_P(UnderEachWindowManager, FrameLiesOnTheScreenAndTheManagersCloseEndsThePro
     EXPECT_TRUE(harness::wait_until(x, start_limit, placed))
         << "the client area is at (" << client.first << ", " << client.second << ") in a frame of " << sides.left
         << " left, " << sides.top << " top, " << sides.right << " right, " << sides.bottom << " bottom; not at ("
-        << want.first << ", " << want.second << ") or one pixel from it";
+        << want.first << ", " << want.second << ") or one pixel from it, in a work area of " << area.width << "x"
+        << area.height << " at (" << area.x << ", " << area.y << ")";
     EXPECT_GT(sides.top, 0) << "no title bar above the client area";
     EXPECT_GE(client.second - sides.top, 0) << "the title bar lies above the screen";
     EXPECT_GE(client.first - sides.left, 0) << "the frame lies left of the screen";

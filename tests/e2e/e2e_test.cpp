@@ -58,6 +58,10 @@ class OnDisplay : public WindowTest {
     void start(const std::vector<int>& closed = {}, bool output_unread = false)
     {
         display_ = std::make_unique<harness::VirtualDisplay>();
+        before_program();
+        if (HasFatalFailure() || IsSkipped()) {
+            return;
+        }
         std::vector<std::string> run = wrapper();
         if (output_unread) {
             // Its reader ends at once; the program's own status is the shell's.
@@ -74,8 +78,48 @@ class OnDisplay : public WindowTest {
         wait_for_first_frame();
     }
 
+    // What is set up on the display before the program starts.
+    virtual void before_program() {}
+
     std::unique_ptr<harness::VirtualDisplay> display_;
 };
+
+// On a French (AZERTY) keyboard the keys are where they are on a US one: the key at W's
+// place, labelled Z, moves the square up, and the key labelled W, at Z's place, does
+// nothing. The layout is set before the program starts, as a user's desktop sets it. (An
+// Xvfb started without -noreset goes back to its own keymap when its last client leaves,
+// setxkbmap's own connection among them: ours keeps it.)
+class OnAFrenchKeyboard : public OnDisplay {
+  protected:
+    void before_program() override
+    {
+        harness::Display* x = display_->connection();
+        const unsigned int w_place = harness::keycode_now(x, XK_w);
+        harness::Program setxkbmap{"setxkbmap", {"DISPLAY=" + display_->name()}, {}, {"fr"}};
+        const auto ending = setxkbmap.wait(start_limit);
+        ASSERT_TRUE(ending && ending->exited && ending->code == 0) << "setxkbmap fr: " << setxkbmap.report();
+        if (harness::keycode_now(x, XK_z) != w_place) {
+            GTEST_SKIP() << "this X server kept its keymap after setxkbmap fr: the key at W's place still "
+                            "types w";
+        }
+    }
+};
+
+TEST_F(OnAFrenchKeyboard, KeyAtWsPlaceMovesTheSquareUpAndTheKeyLabelledWDoesNot)
+{
+    const Square from = settle();
+    window_->press({XK_w}, true);
+    const std::size_t pressed = presented_;
+    const Square held = wait_for([&](const Square&) { return presented_ >= pressed + 10; });
+    window_->press({XK_w}, false);
+    EXPECT_GE(presented_, pressed + 10) << "no 10 frames presented while the key labelled W was held";
+    EXPECT_TRUE(held.x == from.x && held.y == from.y)
+        << "the key labelled W moved the square from " << describe(from) << " to " << describe(held);
+    const Square up = hold_until_moved({XK_z});
+    EXPECT_EQ(up.fault, "");
+    EXPECT_TRUE(up.x == from.x && up.y < from.y)
+        << "the key at W's place moved the square from " << describe(from) << " to " << describe(up);
+}
 
 // What must hold on each OpenGL path a driver may offer: the build runs every test named
 // OnEachOpenGL (this suite, and the suites instantiated under that name) once per path.

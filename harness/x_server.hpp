@@ -1,0 +1,28 @@
+// The X servers the tests run on, and the command line that starts each: Xvfb, the
+// virtual framebuffer (the default); Xorg itself with its dummy video driver, as desktops
+// run it; and TigerVNC's Xvnc. HELLO_X_SERVER (xvfb, xorg or xvnc) picks one for a run.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace harness {
+
+enum class XServer { xvfb, xorg, xvnc };
+
+// The server HELLO_X_SERVER names, Xvfb when it is unset or empty; throws
+// std::runtime_error naming the value when it names none.
+XServer x_server_from_environment();
+
+// "Xvfb", "Xorg", "Xvnc".
+std::string x_server_name(XServer server);
+
+// The command line that starts `server` with one screen of this size and depth, listening
+// on no TCP port, telling its display number on descriptor 3. What it needs on disk (Xorg's
+// configuration and log) is written into `dir`. Throws std::runtime_error when that server
+// is not installed, saying so.
+std::vector<std::string> x_server_command(XServer server, int width, int height, int depth,
+                                          const std::filesystem::path& dir);
+
+}  // namespace harness
