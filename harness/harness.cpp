@@ -369,13 +369,13 @@ Display* connect(const std::string& name)
 VirtualDisplay::VirtualDisplay(int width, int height, const std::vector<std::string>& options, int depth)
     : kind_{x_server_from_environment()}, files_{"hello-raylib-x-server"}
 {
-    const std::string server = x_server_name(kind_);
+    const std::string server_name = x_server_name(kind_);
     ChildOptions command;
     command.argv = x_server_command(kind_, width, height, depth, files_.path());
     command.argv.insert(command.argv.end(), options.begin(), options.end());
     std::array<int, 2> ready{};
     if (pipe2(ready.data(), O_CLOEXEC) != 0) {
-        throw std::runtime_error{"cannot make a pipe for " + server};
+        throw std::runtime_error{"cannot make a pipe for " + server_name};
     }
     // The server's own messages, kept for when it does not start; the file has no name.
     std::string log_name = (temporary_root() / "hello-raylib-x-server-XXXXXX").string();
@@ -413,7 +413,7 @@ VirtualDisplay::VirtualDisplay(int width, int height, const std::vector<std::str
     close(ready[0]);
     if (number.find('\n') == std::string::npos) {
         end_child(server_);
-        throw std::runtime_error{server + " did not start; its last words: " + last_lines(log_fd_, 5)};
+        throw std::runtime_error{server_name + " did not start; its last words: " + last_lines(log_fd_, 5)};
     }
     name_ = ":" + number.substr(0, number.find('\n'));
     try {

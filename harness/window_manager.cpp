@@ -4,7 +4,6 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -130,8 +129,11 @@ unsigned long WindowManager::close_key() { return XK_F4; }
 WindowManager::WindowManager(const std::string& name, int width, int height)
     : name_{name}, display_{width, height}, home_{"hello-raylib-" + name}
 {
-    const auto found = std::find_if(known().begin(), known().end(), [&](const Known& k) { return k.name == name; });
-    if (found == known().end()) {
+    const Known* found = nullptr;
+    for (const Known& manager : known()) {
+        found = manager.name == name ? &manager : found;
+    }
+    if (found == nullptr) {
         throw std::runtime_error{"no window manager \"" + name + "\" is known to the tests"};
     }
     if (!on_path(name)) {

@@ -19,7 +19,7 @@ class WindowManager {
   public:
     // `name` of window_managers(), on a screen of this size. Throws std::runtime_error when
     // it is not installed or does not start, saying which.
-    WindowManager(const std::string& name, int width = 1024, int height = 768);
+    explicit WindowManager(const std::string& name, int width = 1024, int height = 768);
     ~WindowManager();
     WindowManager(const WindowManager&) = delete;
     WindowManager& operator=(const WindowManager&) = delete;

@@ -57,7 +57,7 @@ struct Runs {
 class Differential : public ::testing::Test {
   protected:
     Differential() : Differential(Screen{}) {}
-    explicit Differential(Screen screen) : screen_(screen)
+    explicit Differential(const Screen& screen) : screen_(screen)
     {
         if (!screen.manager.empty()) {
             manager_ = std::make_unique<harness::WindowManager>(screen.manager);
@@ -173,7 +173,7 @@ class Differential : public ::testing::Test {
 
     // Whether our build takes another visual than the stock one here: under a compositor
     // on a screen where no visual is opaque with 8 bits of alpha.
-    bool picks_other_visual() const { return screen_.composited && screen_.depth != 24; }
+    [[nodiscard]] bool picks_other_visual() const { return screen_.composited && screen_.depth != 24; }
 
   private:
     // The keys of the scene's request number `request` ("tap N KEYSYM..."), once it is made.
