@@ -367,11 +367,14 @@ Display* connect(const std::string& name)
 }
 
 VirtualDisplay::VirtualDisplay(int width, int height, const std::vector<std::string>& options, int depth)
-    : kind_{x_server_from_environment()}, files_{"hello-raylib-x-server"}
+    : kind_{x_server_from_environment()}
 {
     const std::string server_name = x_server_name(kind_);
+    if (kind_ == XServer::xorg) {
+        files_ = std::make_unique<TemporaryDirectory>("hello-raylib-xorg");
+    }
     ChildOptions command;
-    command.argv = x_server_command(kind_, width, height, depth, files_.path());
+    command.argv = x_server_command(kind_, width, height, depth, files_ ? files_->path() : std::filesystem::path{});
     command.argv.insert(command.argv.end(), options.begin(), options.end());
     std::array<int, 2> ready{};
     if (pipe2(ready.data(), O_CLOEXEC) != 0) {

@@ -22,6 +22,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -141,7 +142,7 @@ class VirtualDisplay {
 
   private:
     XServer kind_;
-    TemporaryDirectory files_;  // what the server needs on disk
+    std::unique_ptr<TemporaryDirectory> files_;  // what Xorg needs on disk
     pid_t server_ = -1;
     int log_fd_ = -1;  // the server's standard error
     std::string name_;

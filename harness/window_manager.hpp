@@ -39,7 +39,8 @@ class WindowManager {
     std::string name_;
     VirtualDisplay display_;
     TemporaryDirectory home_;
-    std::unique_ptr<Program> bus_;  // a session bus of its own, for those that need one
+    std::unique_ptr<Program> bus_;      // a session bus of its own, for those that need one
+    std::unique_ptr<Program> service_;  // a settings service on it, for xfwm4
     std::unique_ptr<Program> manager_;
 };
 
