@@ -171,14 +171,15 @@ std::optional<::Window> find_titled(Display* display, ::Window parent, std::stri
             XSelectInput(display, child, StructureNotifyMask | SubstructureNotifyMask | PropertyChangeMask);
             watched.push_back(child);
         }
+        // Inside first: a window manager's frame may carry its client's title too (mutter 48's).
+        if (auto found = find_titled(display, child, title, watched)) {
+            return found;
+        }
         const ClientWindow candidate{display, child};
         XWindowAttributes attributes{};
         if ((candidate.net_wm_name() == title || candidate.wm_name() == title) &&
             XGetWindowAttributes(display, child, &attributes) != 0 && attributes.map_state == IsViewable) {
             return child;
-        }
-        if (auto found = find_titled(display, child, title, watched)) {
-            return found;
         }
     }
     return std::nullopt;
@@ -370,8 +371,8 @@ VirtualDisplay::VirtualDisplay(int width, int height, const std::vector<std::str
     : kind_{x_server_from_environment()}
 {
     const std::string server_name = x_server_name(kind_);
-    if (kind_ == XServer::xorg) {
-        files_ = std::make_unique<TemporaryDirectory>("hello-raylib-xorg");
+    if (kind_ != XServer::xvfb) {
+        files_ = std::make_unique<TemporaryDirectory>("hello-raylib-x-server");
     }
     ChildOptions command;
     command.argv = x_server_command(kind_, width, height, depth, files_ ? files_->path() : std::filesystem::path{});

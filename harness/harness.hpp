@@ -142,7 +142,7 @@ class VirtualDisplay {
 
   private:
     XServer kind_;
-    std::unique_ptr<TemporaryDirectory> files_;  // what Xorg needs on disk
+    std::unique_ptr<TemporaryDirectory> files_;  // what Xorg or Xvnc needs on disk
     pid_t server_ = -1;
     int log_fd_ = -1;  // the server's standard error
     std::string name_;

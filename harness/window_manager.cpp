@@ -24,18 +24,39 @@ constexpr auto start_limit = seconds{30};
 
 struct Known {
     std::string name;
-    std::vector<std::string> arguments;
-    bool needs_bus = false;  // a session bus, for its settings or its accessibility
+    std::vector<std::string> arguments = {};
+    bool needs_bus = false;  // a session bus, for its settings
     bool has_panel = false;  // shows a panel of its own, which the work area leaves out
+    // A service on that bus it starts, run here instead so that it ends with the test: one
+    // the bus started would write its settings into the home as that is removed.
+    std::string service = {};
 };
 
 const std::vector<Known>& known()
 {
     static const std::vector<Known> all{
-        {"openbox", {}, false}, {"twm", {}, false},  {"fluxbox", {}, false},      {"xfwm4", {}, true},
-        {"metacity", {}, true}, {"marco", {}, true}, {"mutter", {"--x11"}, true},
+        {.name = "openbox"},
+        {.name = "twm"},
+        {.name = "fluxbox", .has_panel = true},
+        {.name = "xfwm4", .needs_bus = true, .service = "org.xfce.Xfconf"},
+        {.name = "metacity", .needs_bus = true},
+        {.name = "marco", .needs_bus = true},
+        {.name = "mutter", .arguments = {"--x11"}, .needs_bus = true},
     };
     return all;
+}
+
+// The program a D-Bus session service's file says starts it.
+std::string service_program(const std::string& service)
+{
+    std::ifstream in{"/usr/share/dbus-1/services/" + service + ".service"};
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with("Exec=")) {
+            const std::string command = line.substr(5);
+            return command.substr(0, command.find(' '));
+        }
+    }
+    throw WindowManagerUnavailable{"no program for the D-Bus service " + service + " (./test.sh installs it)"};
 }
 
 bool on_path(const std::string& command)
@@ -137,22 +158,29 @@ WindowManager::WindowManager(const std::string& name, int width, int height)
         throw std::runtime_error{"no window manager \"" + name + "\" is known to the tests"};
     }
     if (!on_path(name)) {
-        throw std::runtime_error{name + " is not installed (./test.sh installs it)"};
+        throw WindowManagerUnavailable{name + " is not installed (./test.sh installs it)"};
     }
     // twm places a new window where the user clicks, holding the whole server meanwhile:
     // here it places it by itself, and closes the window under the pointer on F4.
     std::ofstream{home_.path() / ".twmrc"} << "RandomPlacement\n\"F4\" = : window : f.delete\n";
+    // Its settings are the defaults, kept in memory, and no accessibility bus is started.
     std::vector<std::string> environment{"DISPLAY=" + display_.name(),
                                          "HOME=" + home_.path().string(),
                                          "XDG_CONFIG_HOME",
                                          "XDG_DATA_HOME",
                                          "XDG_CACHE_HOME",
                                          "XDG_RUNTIME_DIR",
+                                         "GSETTINGS_BACKEND=memory",
+                                         "NO_AT_BRIDGE=1",
+                                         "GTK_A11Y=none",
                                          "DBUS_SESSION_BUS_ADDRESS"};
     if (found->needs_bus) {
         bus_ = std::make_unique<Program>("dbus-daemon", environment, std::vector<std::string>{},
                                          std::vector<std::string>{"--session", "--nofork", "--print-address=1"});
         environment.back() = "DBUS_SESSION_BUS_ADDRESS=" + bus_address(*bus_);
+    }
+    if (!found->service.empty()) {
+        service_ = std::make_unique<Program>(service_program(found->service), environment);
     }
     manager_ = std::make_unique<Program>(name, environment, std::vector<std::string>{}, found->arguments);
     // Ready once it names itself on the root (a program's GLFW reads what it supports once,
@@ -160,8 +188,8 @@ WindowManager::WindowManager(const std::string& name, int width, int height)
     // they manage windows. twm names itself nowhere.
     Display* x = display_.connection();
     if (name != "twm" && !wait_for_window_manager(x, start_limit)) {
-        throw std::runtime_error{name + " did not name itself on the root within 30 s on " + display_.name() + ": " +
-                                 manager_->report()};
+        throw WindowManagerUnavailable{name + " did not name itself on the root within 30 s on " + display_.name() +
+                                       ": " + manager_->report()};
     }
     bool framed = false;
     for (const auto deadline = Clock::now() + start_limit; !framed && !manager_->ended() && Clock::now() < deadline;) {
@@ -174,8 +202,8 @@ WindowManager::WindowManager(const std::string& name, int width, int height)
         XSync(x, False);
     }
     if (!framed) {
-        throw std::runtime_error{name + " framed no window within 30 s on " + display_.name() + ": " +
-                                 manager_->report()};
+        throw WindowManagerUnavailable{name + " framed no window within 30 s on " + display_.name() + ": " +
+                                       manager_->report()};
     }
     // A window placed in the work area before the panel is in it, or before the current
     // desktop (whose work area counts) is named, would be placed as if there were no panel.
@@ -184,12 +212,18 @@ WindowManager::WindowManager(const std::string& name, int width, int height)
                !cardinals(x, DefaultRootWindow(x), "_NET_CURRENT_DESKTOP", 1).empty();
     };
     if (found->has_panel && !wait_until(x, start_limit, panel_in_place)) {
-        throw std::runtime_error{name + "'s panel took no room within 30 s on " + display_.name() + ": " +
-                                 manager_->report()};
+        throw WindowManagerUnavailable{name + "'s panel took no room within 30 s on " + display_.name() + ": " +
+                                       manager_->report()};
     }
 }
 
-WindowManager::~WindowManager() = default;
+WindowManager::~WindowManager()
+{
+    // Those that write into the home end first, each waited for.
+    manager_.reset();
+    service_.reset();
+    bus_.reset();
+}
 
 std::string WindowManager::report() { return manager_->report(); }
 

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -15,10 +16,17 @@ namespace harness {
 // The window managers the tests know, by the name of their command.
 const std::vector<std::string>& window_managers();
 
+// Said when a window manager is not installed here or does not start.
+class WindowManagerUnavailable : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
 class WindowManager {
   public:
-    // `name` of window_managers(), on a screen of this size. Throws std::runtime_error when
-    // it is not installed or does not start, saying which.
+    // `name` of window_managers(), on a screen of this size. Throws WindowManagerUnavailable
+    // when it is not installed or does not start, saying which, and std::runtime_error when
+    // anything else (the X server) fails.
     explicit WindowManager(const std::string& name, int width = 1024, int height = 768);
     ~WindowManager();
     WindowManager(const WindowManager&) = delete;

@@ -130,9 +130,10 @@ std::vector<std::string> x_server_command(XServer server, int width, int height,
         if (!on_path("Xvnc")) {
             throw std::runtime_error{"Xvnc is not installed (./test.sh installs tigervnc-standalone-server)"};
         }
-        // No VNC port either: the tests look at the screen through X.
-        command = {"Xvnc",           "-geometry", size,       "-depth", std::to_string(depth),
-                   "-SecurityTypes", "None",      "-rfbport", "-1"};
+        // No VNC port either, only a socket no one uses (TigerVNC 1.15 wants one or the
+        // other): the tests look at the screen through X.
+        command = {"Xvnc", "-geometry", size, "-depth",       std::to_string(depth), "-SecurityTypes",
+                   "None", "-rfbport",  "-1", "-rfbunixpath", (dir / "vnc").string()};
         break;
     }
     command.insert(command.end(), {"-displayfd", "3", "-nolisten", "tcp", "-noreset"});

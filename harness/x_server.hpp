@@ -19,9 +19,9 @@ XServer x_server_from_environment();
 std::string x_server_name(XServer server);
 
 // The command line that starts `server` with one screen of this size and depth, listening
-// on no TCP port, telling its display number on descriptor 3. What Xorg needs on disk (its
-// configuration and log) is written into `dir`; the others need none. Throws std::runtime_error when that server
-// is not installed, saying so.
+// on no TCP port, telling its display number on descriptor 3. What Xorg and Xvnc need on
+// disk (a configuration and log, a socket) is made in `dir`; Xvfb needs none. Throws std::runtime_error when that
+// server is not installed, saying so.
 std::vector<std::string> x_server_command(XServer server, int width, int height, int depth,
                                           const std::filesystem::path& dir);
 

@@ -178,7 +178,7 @@ class UnderEachWindowManager : public WindowTest, public testing::WithParamInter
         try {
             manager_ = std::make_unique<harness::WindowManager>(GetParam().manager, GetParam().screen.width,
                                                                 GetParam().screen.height);
-        } catch (const std::runtime_error& error) {
+        } catch (const harness::WindowManagerUnavailable& error) {
             GTEST_SKIP() << error.what();
         }
         program_ = std::make_unique<harness::Program>(
