@@ -392,7 +392,11 @@ TEST_F(OnDisplay, LostDisplayEndsTheProgramWithinASecondSayingSo)
     ASSERT_TRUE(ending) << "still running a second after the X server went away";
     EXPECT_TRUE(ending->exited) << harness::describe(*ending);
     EXPECT_NE(ending->code, 0);
-    EXPECT_THAT(program_->err(), testing::ContainsRegex("X connection to :[0-9]+ broken"));
+    // Xlib's words for it: "broken" where the last write met a closed socket, else the error
+    // the last read met (Xvnc on Debian 13: error 11, the socket having nothing to read).
+    EXPECT_THAT(
+        program_->err(),
+        testing::ContainsRegex("X connection to :[0-9]+ broken|fatal IO error [0-9]+ .* on X server \":[0-9]+\""));
 }
 
 TEST_F(OnDisplay, WindowDestroyedByAnotherProgramEndsItSayingSoInOneLine)
