@@ -129,6 +129,20 @@ void remove_temporary_directories()
     }
 }
 
+bool on_path(std::string_view command)
+{
+    const char* path = std::getenv("PATH");
+    std::string_view rest = path != nullptr ? path : "/usr/bin:/bin";
+    while (!rest.empty()) {
+        const auto end = rest.find(':');
+        if (access((fs::path{rest.substr(0, end)} / command).c_str(), X_OK) == 0) {
+            return true;
+        }
+        rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
+    }
+    return false;
+}
+
 std::string read_whole(const fs::path& path)
 {
     std::ifstream in{path, std::ios::binary};

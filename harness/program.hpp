@@ -35,6 +35,9 @@ struct User {
     gid_t gid = 0;
 };
 
+// Whether `command` is an executable file in a directory of PATH.
+bool on_path(std::string_view command);
+
 // A whole file's contents; empty when it cannot be read.
 std::string read_whole(const std::filesystem::path& path);
 

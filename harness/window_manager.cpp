@@ -5,12 +5,9 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 #include <chrono>
-#include <cstdlib>
 #include <fstream>
 #include <stdexcept>
-#include <string_view>
 #include <thread>
-#include <unistd.h>
 
 namespace harness {
 namespace {
@@ -57,21 +54,6 @@ std::string service_program(const std::string& service)
         }
     }
     throw WindowManagerUnavailable{"no program for the D-Bus service " + service + " (./test.sh installs it)"};
-}
-
-bool on_path(const std::string& command)
-{
-    const char* path = std::getenv("PATH");
-    std::string_view rest = path != nullptr ? path : "/usr/bin:/bin";
-    while (!rest.empty()) {
-        const auto end = rest.find(':');
-        const std::filesystem::path candidate = std::filesystem::path{rest.substr(0, end)} / command;
-        if (access(candidate.c_str(), X_OK) == 0) {
-            return true;
-        }
-        rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
-    }
-    return false;
 }
 
 // The session bus's address, once the bus has said it.

@@ -1,10 +1,11 @@
 // The X servers' command lines; see x_server.hpp.
 #include "x_server.hpp"
 
+#include "program.hpp"
+
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
-#include <string_view>
 #include <unistd.h>
 
 namespace harness {
@@ -52,20 +53,6 @@ void write_xorg_config(const std::filesystem::path& path, int width, int height,
                         << "    Virtual " << width << " " << height << "\n"
                         << "  EndSubSection\n"
                         << "EndSection\n";
-}
-
-bool on_path(std::string_view command)
-{
-    const char* path = std::getenv("PATH");
-    std::string_view rest = path != nullptr ? path : "/usr/bin:/bin";
-    while (!rest.empty()) {
-        const auto end = rest.find(':');
-        if (access((std::filesystem::path{rest.substr(0, end)} / command).c_str(), X_OK) == 0) {
-            return true;
-        }
-        rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
-    }
-    return false;
 }
 
 }  // namespace
