@@ -21,12 +21,13 @@ constexpr auto start_limit = seconds{30};
 
 struct Known {
     std::string name;
-    std::vector<std::string> arguments = {};
-    bool needs_bus = false;  // a session bus, for its settings
-    bool has_panel = false;  // shows a panel of its own, which the work area leaves out
+    // Given, if empty, so that GCC's -Wmissing-field-initializers takes the table's entries.
+    std::vector<std::string> arguments = {};  // NOLINT(readability-redundant-member-init)
+    bool needs_bus = false;                   // a session bus, for its settings
+    bool has_panel = false;                   // shows a panel of its own, which the work area leaves out
     // A service on that bus it starts, run here instead so that it ends with the test: one
     // the bus started would write its settings into the home as that is removed.
-    std::string service = {};
+    std::string service = {};  // NOLINT(readability-redundant-member-init)
 };
 
 const std::vector<Known>& known()

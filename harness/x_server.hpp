@@ -3,13 +3,14 @@
 // run it; and TigerVNC's Xvnc. HELLO_X_SERVER (xvfb, xorg or xvnc) picks one for a run.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 namespace harness {
 
-enum class XServer { xvfb, xorg, xvnc };
+enum class XServer : std::uint8_t { xvfb, xorg, xvnc };
 
 // The server HELLO_X_SERVER names, Xvfb when it is unset or empty; throws
 // std::runtime_error naming the value when it names none.

@@ -42,8 +42,9 @@ struct Scene {
 // The screen the scenes run on.
 struct Screen {
     int depth = 24;
-    bool composited = false;   // with xcompmgr running
-    std::string manager = {};  // the window manager running, if any
+    bool composited = false;  // with xcompmgr running
+    // The window manager running, if any; given, if empty, for GCC's -Wmissing-field-initializers.
+    std::string manager = {};  // NOLINT(readability-redundant-member-init)
 };
 
 // The two builds' runs of one mode, each to its end.
@@ -663,7 +664,7 @@ TEST_F(DifferentialUnderTwm, LargeFramedWindowIsPlacedWithItsFrameAtTheTopLeftCo
     const harness::FrameExtents frame = frame_of_a_new_window();
     ASSERT_GT(frame.top, 0) << "twm gave a new window no title bar";
     const auto runs = run({"placement"});
-    ASSERT_FALSE(runs.not_comparable) << *runs.not_comparable;
+    ASSERT_FALSE(runs.not_comparable) << runs.not_comparable.value_or("");
     std::string ours = harness::read_whole(runs.ours->work_dir() / "placement-0.state");
     std::string stock = harness::read_whole(runs.stock->work_dir() / "placement-0.state");
     EXPECT_EQ(take_line(ours, "framed window placed at "),
