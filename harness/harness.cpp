@@ -157,6 +157,19 @@ std::optional<TreeNode> query_tree(Display* display, ::Window window)
     return node;
 }
 
+// Whether a window below `parent` has this title, mapped or not.
+bool titled_below(Display* display, ::Window parent, std::string_view title)
+{
+    const auto node = query_tree(display, parent);
+    if (!node) {
+        return false;
+    }
+    return std::ranges::any_of(node->children, [&](::Window child) {
+        const ClientWindow candidate{display, child};
+        return candidate.net_wm_name() == title || candidate.wm_name() == title || titled_below(display, child, title);
+    });
+}
+
 // Looks for the window below `parent`; asks for the events of each window it looks at
 // (`watched`), so that a change after the look is heard of.
 std::optional<::Window> find_titled(Display* display, ::Window parent, std::string_view title,
@@ -171,14 +184,16 @@ std::optional<::Window> find_titled(Display* display, ::Window parent, std::stri
             XSelectInput(display, child, StructureNotifyMask | SubstructureNotifyMask | PropertyChangeMask);
             watched.push_back(child);
         }
-        // Inside first: a window manager's frame may carry its client's title too (mutter 48's).
+        // Inside first: a window manager's frame may carry its client's title too (mutter 48's),
+        // and is never the one, even while the client in it is not yet shown.
         if (auto found = find_titled(display, child, title, watched)) {
             return found;
         }
         const ClientWindow candidate{display, child};
         XWindowAttributes attributes{};
         if ((candidate.net_wm_name() == title || candidate.wm_name() == title) &&
-            XGetWindowAttributes(display, child, &attributes) != 0 && attributes.map_state == IsViewable) {
+            XGetWindowAttributes(display, child, &attributes) != 0 && attributes.map_state == IsViewable &&
+            !titled_below(display, child, title)) {
             return child;
         }
     }
