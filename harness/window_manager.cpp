@@ -25,6 +25,7 @@ struct Known {
     std::vector<std::string> arguments = {};  // NOLINT(readability-redundant-member-init)
     bool needs_bus = false;                   // a session bus, for its settings
     bool has_panel = false;                   // shows a panel of its own, which the work area leaves out
+    bool closes_on_request = true;            // on _NET_CLOSE_WINDOW; twm on a key of its own instead
     // A service on that bus it starts, run here instead so that it ends with the test: one
     // the bus started would write its settings into the home as that is removed.
     std::string service = {};  // NOLINT(readability-redundant-member-init)
@@ -34,7 +35,7 @@ const std::vector<Known>& known()
 {
     static const std::vector<Known> all{
         {.name = "openbox"},
-        {.name = "twm"},
+        {.name = "twm", .closes_on_request = false},
         {.name = "fluxbox", .has_panel = true},
         {.name = "xfwm4", .needs_bus = true, .service = "org.xfce.Xfconf"},
         {.name = "metacity", .needs_bus = true},
@@ -140,6 +141,7 @@ WindowManager::WindowManager(const std::string& name, int width, int height)
     if (found == nullptr) {
         throw std::runtime_error{"no window manager \"" + name + "\" is known to the tests"};
     }
+    closes_on_request_ = found->closes_on_request;
     if (!on_path(name)) {
         throw WindowManagerUnavailable{name + " is not installed (./test.sh installs it)"};
     }

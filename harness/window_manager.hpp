@@ -37,7 +37,7 @@ class WindowManager {
     [[nodiscard]] VirtualDisplay& display() { return display_; }
     [[nodiscard]] const std::string& name() const { return name_; }
     // Whether it closes a window on _NET_CLOSE_WINDOW; twm does on a key of its own instead.
-    [[nodiscard]] bool closes_on_request() const { return name_ != "twm"; }
+    [[nodiscard]] bool closes_on_request() const { return closes_on_request_; }
     // The key twm is told to close the window under the pointer with.
     static unsigned long close_key();
     // "running" or how it ended, and its standard error.
@@ -45,6 +45,7 @@ class WindowManager {
 
   private:
     std::string name_;
+    bool closes_on_request_ = true;
     VirtualDisplay display_;
     TemporaryDirectory home_;
     std::unique_ptr<Program> bus_;      // a session bus of its own, for those that need one
