@@ -24,6 +24,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <sys/utsname.h>
 #include <thread>
 #include <vector>
 
@@ -31,6 +32,23 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
+
+// Whether this runs under another architecture's emulation, as "the kernel's ARCH, ours
+// ARCH": qemu's user mode answers uname with the architecture it emulates, while the
+// kernel still names its own.
+std::optional<std::string> emulated()
+{
+    utsname names{};
+    std::string kernel;
+    if (uname(&names) != 0 || !std::getline(std::ifstream{"/proc/sys/kernel/arch"}, kernel)) {
+        return std::nullopt;
+    }
+    const std::string ours{static_cast<const char*>(names.machine)};
+    if (kernel == ours) {
+        return std::nullopt;
+    }
+    return "the kernel's " + kernel + ", ours " + ours;
+}
 
 struct Scene {
     std::string name;
@@ -78,10 +96,12 @@ class Differential : public ::testing::Test {
     }
 
     // Both builds run with `arguments`, one after the other. When both are killed by the
-    // same signal the driver or the machine failed, not a patch (llvmpipe multisampling
-    // under qemu's emulation does so), and so when only ours is, on a visual the stock
-    // build dies on too: that is said, for the test to be skipped. Any other failure
-    // fails it.
+    // same signal the driver or the machine failed, not a patch, and so when only ours is,
+    // on a visual the stock build dies on too; and when either is, with multisampling under
+    // another architecture's emulation (on qemu, llvmpipe's multisampling was killed by
+    // SIGSEGV in both builds on 24- and 30-bit screens, and in ours alone on a visual
+    // that had passed in both a screen before). That is said, for the test to be skipped.
+    // Any other failure fails it.
     Runs run(const std::vector<std::string>& arguments)
     {
         Runs runs{run_one(HELLO_SCENES_OURS, arguments), run_one(HELLO_SCENES_STOCK, arguments), std::nullopt};
@@ -91,6 +111,17 @@ class Differential : public ::testing::Test {
             runs.not_comparable =
                 "both builds were " + harness::describe(*ours) + " running \"" + arguments.front() +
                 "\", so the driver or the machine failed, not our patches; ours: " + runs.ours->report();
+            return runs;
+        }
+        const bool multisampled = std::ranges::find(arguments, "--msaa") != arguments.end();
+        if (ours && stock && multisampled && (!ours->exited || !stock->exited) && emulated()) {
+            const auto& killed = ours->exited ? *stock : *ours;
+            runs.not_comparable = std::string{ours->exited ? "the stock build" : "ours"} + " was " +
+                                  harness::describe(killed) + " running \"" + arguments.front() +
+                                  "\" with multisampling, under emulation (" + *emulated() +
+                                  "), where llvmpipe's multisampling is killed at random in both builds: not held "
+                                  "against our patches; ours: " +
+                                  runs.ours->report();
             return runs;
         }
         if (ours && stock && !ours->exited && stock->exited && stock->code == 0 && picks_other_visual()) {
