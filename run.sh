@@ -28,7 +28,7 @@ unlock_checkout
 
 if [ -z "${DISPLAY:-}" ]; then
   echo "==> no display (DISPLAY is not set): running the program on a private virtual X server instead"
-  exec "$dir/harness/headless-run" "$dir/hello-raylib" "$dir"
+  exec "$dir/headless/headless-run" "$dir/hello-raylib" "$dir"
 fi
 echo "==> running $dir/hello-raylib (W, A, S, D move the square; Escape or closing the window ends it)"
 exec "$dir/hello-raylib"
