@@ -7,6 +7,7 @@
 //   measure --soak MINUTES --json FILE NAME=PROGRAM
 #include "harness.hpp"
 #include "percentile.hpp"
+#include "square.hpp"
 
 #include <X11/keysym.h>
 #include <algorithm>
@@ -96,7 +97,7 @@ void measure_latency(const harness::ClientWindow& window, harness::PresentedFram
     for (int press = 0; press < presses; ++press) {
         const unsigned long key = press % 2 == 0 ? XK_d : XK_a;
         presents.during(Clock::now() + milliseconds{100});  // at rest
-        const harness::Square before = harness::find_square(window.grab().value_or(harness::Image{}));
+        const expected::Square before = expected::find_square(window.grab().value_or(harness::Image{}));
         window.key(key, true);
         const auto pressed = Clock::now();
         presents.drain();
@@ -106,7 +107,7 @@ void measure_latency(const harness::ClientWindow& window, harness::PresentedFram
             if (!at) {
                 break;
             }
-            const harness::Square now = harness::find_square(window.grab().value_or(harness::Image{}));
+            const expected::Square now = expected::find_square(window.grab().value_or(harness::Image{}));
             if (now.x != before.x) {
                 latency_ms.push_back(ms(*at - pressed));
                 latency_frames.push_back(frames);
@@ -183,7 +184,7 @@ Figures measure_once(const std::string& program, const Settings& settings)
     Figures f;
 
     // Start-up: process start to the first presented frame that shows the square.
-    while (!harness::find_square(window.grab().value_or(harness::Image{})).visible) {
+    while (!expected::find_square(window.grab().value_or(harness::Image{})).visible) {
         if (!presents.next(seconds{10})) {
             throw std::runtime_error{program + ": the square never showed"};
         }

@@ -4,6 +4,7 @@
 //
 //   headless-run PROGRAM OUTPUT_DIR
 #include "harness.hpp"
+#include "square.hpp"
 
 #include <X11/keysym.h>
 #include <exception>
@@ -41,7 +42,7 @@ int run(const fs::path& program_path, const fs::path& out_dir)
         if (!frame) {
             return false;
         }
-        harness::Square square = harness::find_square(frame->image);
+        expected::Square square = expected::find_square(frame->image);
         std::size_t since = frame->presented;
         while ((at_rest ? frame->presented < since + 2 : !square.visible) &&
                frames.wait_past(frame->presented, seconds{10})) {
@@ -50,7 +51,7 @@ int run(const fs::path& program_path, const fs::path& out_dir)
                 return false;
             }
             frame = std::move(next);
-            const harness::Square now = harness::find_square(frame->image);
+            const expected::Square now = expected::find_square(frame->image);
             if (now.x != square.x || now.y != square.y || now.visible != square.visible) {
                 since = frame->presented;
             }

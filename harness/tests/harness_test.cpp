@@ -3,6 +3,7 @@
 // and an Xvfb that cannot start says why.
 #include "expected_window.hpp"
 #include "harness.hpp"
+#include "square.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -19,22 +20,22 @@ namespace {
 // The harness's frame comparison names the first differing pixel from the top left.
 TEST(Harness, FrameComparisonNamesTheFirstDifferingPixelAndHowManyDiffer)
 {
-    const harness::Image want = harness::picture_with_square(4, 3, 1, 1, 2);
+    const harness::Image want = expected::picture_with_square(4, 3, 1, 1, 2);
     harness::Image got = want;
     got.pixels[got.index(3, 0)] = {0, 0, 255};
     got.pixels[got.index(1, 2)] = harness::black;
     EXPECT_EQ(harness::difference(got, want, "the picture"),
               "pixel (3, 0) is 0,0,255 where the picture has 0,0,0; 2 of 12 pixels differ");
     EXPECT_EQ(harness::difference(want, want), std::nullopt);
-    EXPECT_EQ(harness::difference(harness::picture_with_square(4, 2, 0, 0, 0), want),
+    EXPECT_EQ(harness::difference(expected::picture_with_square(4, 2, 0, 0, 0), want),
               "the frame is 4x2 where expected is 4x3");
     // The square found where its red lies, and the stray pixel named.
-    const harness::Square found = harness::find_square(got, 2);
+    const expected::Square found = expected::find_square(got, 2);
     EXPECT_TRUE(found.visible && found.x == 1 && found.y == 1);
     EXPECT_EQ(found.fault,
               "pixel (3, 0) is 0,0,255 where the square at (1, 1) on black has 0,0,0; 2 of 12 pixels differ");
     // Cut by the top-left corner: only its bottom-right part shows.
-    const harness::Square cut = harness::find_square(harness::picture_with_square(4, 3, -1, -1, 2), 2);
+    const expected::Square cut = expected::find_square(expected::picture_with_square(4, 3, -1, -1, 2), 2);
     EXPECT_TRUE(cut.visible && cut.x == -1 && cut.y == -1 && cut.fault.empty()) << cut.x << "," << cut.y << cut.fault;
 }
 

@@ -289,8 +289,8 @@ TEST_P(UnderACompositor, ScreenShowsTheWindowOpaqueWithTheSquareOnBlack)
     harness::Display* x = compositor_->display().connection();
     const auto at = position_on_screen(x, window_->id());
     ASSERT_TRUE(at) << "the window went away";
-    expected_frame_ = harness::picture_with_square(expected::width, expected::height, expected::start_x,
-                                                   expected::start_y, expected::square);
+    expected_frame_ = expected::picture_with_square(expected::width, expected::height, expected::start_x,
+                                                    expected::start_y, expected::square);
     // The window's area of the screen, once the compositor has drawn it as it should be.
     std::optional<harness::Image> screen;
     const auto shown = [&] {
@@ -363,13 +363,13 @@ TEST_F(OnSway, WindowIsAnXwaylandWindowOf800x600InTheCompositorsTree)
 TEST_F(OnSway, ScreenshotsThroughTheCompositorShowTheSquareWhereItIs)
 {
     last_frame_ = screenshot();
-    const Square first = harness::find_square(last_frame_);
+    const Square first = expected::find_square(last_frame_);
     EXPECT_EQ(first.fault, "");
     EXPECT_TRUE(first.visible && first.x == expected::start_x && first.y == expected::start_y) << describe(first);
 
     const Square moved = hold_until_moved({XK_d});
     last_frame_ = screenshot();
-    const Square shown = harness::find_square(last_frame_);
+    const Square shown = expected::find_square(last_frame_);
     EXPECT_EQ(shown.fault, "");
     EXPECT_TRUE(shown.visible && shown.x == moved.x && shown.y == moved.y)
         << "the compositor shows " << describe(shown) << ", the window holds " << describe(moved);
@@ -400,7 +400,7 @@ TEST_F(OnScaledSway, WindowKeeps800x600LogicalPixelsAndTheSquareIsDrawnAt200x200
     last_frame_ = screenshot();
     EXPECT_EQ(last_frame_.width, 2 * expected::width);
     EXPECT_EQ(last_frame_.height, 2 * expected::height);
-    const Square shown = harness::find_square(last_frame_, 2 * expected::square);
+    const Square shown = expected::find_square(last_frame_, 2 * expected::square);
     EXPECT_EQ(shown.fault, "");
     EXPECT_TRUE(shown.visible && shown.x == 2 * expected::start_x && shown.y == 2 * expected::start_y)
         << describe(shown);

@@ -134,8 +134,8 @@ TEST_F(OnEachOpenGL, WindowIsTitledAndSized)
 
 TEST_F(OnEachOpenGL, FirstFramesShowExactlyTheSquareAtTheCentreOnBlack)
 {
-    expected_frame_ = harness::picture_with_square(expected::width, expected::height, expected::start_x,
-                                                   expected::start_y, expected::square);
+    expected_frame_ = expected::picture_with_square(expected::width, expected::height, expected::start_x,
+                                                    expected::start_y, expected::square);
     for (int frame = 0; frame < 3; ++frame) {
         if (frame > 0) {
             ASSERT_TRUE(frames_->wait_past(presented_, frame_limit)) << "no frame presented after frame " << presented_;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "harness.hpp"
+#include "square.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,9 +18,9 @@
 
 namespace e2e {
 
+using expected::Square;
 using harness::Clock;
 using harness::Image;
-using harness::Square;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
@@ -84,8 +85,8 @@ class WindowTest : public testing::Test {
         std::string name = std::string{test->test_suite_name()} + "." + test->name();
         std::ranges::replace(name, '/', '_');  // parameterised tests' names hold slashes
         const std::filesystem::path path = std::filesystem::path{HELLO_E2E_FRAMES} / name;
-        const Image want = expected_frame_.empty() ? harness::square_picture(last_frame_.width, last_frame_.height,
-                                                                             harness::find_square(last_frame_))
+        const Image want = expected_frame_.empty() ? expected::square_picture(last_frame_.width, last_frame_.height,
+                                                                              expected::find_square(last_frame_))
                                                    : expected_frame_;
         if (harness::save_png(last_frame_, path.string() + ".png") &&
             harness::save_png(want, path.string() + ".expected.png")) {
@@ -128,7 +129,7 @@ class WindowTest : public testing::Test {
             } else {
                 last_frame_ = {};  // the window is gone
             }
-            Square seen = harness::find_square(last_frame_);
+            Square seen = expected::find_square(last_frame_);
             if (done(seen)) {
                 return seen;
             }

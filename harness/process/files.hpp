@@ -1,0 +1,43 @@
+// Files the harness reads, and the temporary directories it makes.
+// Errors are said as harness.hpp says: setting up throws, reading gives what it could.
+#pragma once
+
+#include "child_process.hpp"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace harness {
+
+// A whole file's contents; empty when it cannot be read.
+std::string read_whole(const std::filesystem::path& path);
+
+// The directory for temporary files: TMPDIR, or /tmp when that is unset or empty. Throws
+// std::runtime_error, saying what is wrong with TMPDIR, when it names no directory.
+std::filesystem::path temporary_root();
+
+// A new directory under the temporary directory, named NAME-XXXXXX, given to `user` when
+// one is named; throws std::runtime_error when it cannot be made.
+std::filesystem::path make_temporary_directory(const std::string& name, const std::optional<User>& user = std::nullopt);
+
+// Such a directory, removed with all it holds with this object.
+class TemporaryDirectory {
+  public:
+    explicit TemporaryDirectory(const std::string& name, const std::optional<User>& user = std::nullopt)
+        : path_{make_temporary_directory(name, user)}
+    {
+    }
+    ~TemporaryDirectory();
+    TemporaryDirectory(const TemporaryDirectory&) = delete;
+    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+    TemporaryDirectory(TemporaryDirectory&&) = delete;
+    TemporaryDirectory& operator=(TemporaryDirectory&&) = delete;
+
+    [[nodiscard]] const std::filesystem::path& path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
+};
+
+}  // namespace harness

@@ -1,0 +1,20 @@
+// The temporary directories of the programs now running, removed also when this process
+// is stopped by SIGINT, SIGTERM, SIGHUP (its terminal closed) or SIGQUIT, or by a way out
+// that skips the programs' destructors.
+#pragma once
+
+#include <filesystem>
+
+namespace harness {
+
+// Keeps the directory `dir` of a running program, with its files "out", "err" and its
+// empty "work": a slot to hand to forget_on_signal(), or -1 when none is free. The
+// handlers are installed on first use, unless someone else handles those signals already.
+int remove_on_signal(const std::filesystem::path& dir);
+// The directory in `slot` is no longer to be removed (it is gone, or going).
+void forget_on_signal(int slot);
+
+// Removes the directories kept; safe in a signal handler.
+void remove_temporary_directories();
+
+}  // namespace harness

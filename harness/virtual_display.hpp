@@ -1,0 +1,43 @@
+// An X server of the harness's own, started for a test or a run.
+#pragma once
+
+#include "connection.hpp"
+#include "files.hpp"
+#include "x_server.hpp"
+
+#include <memory>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace harness {
+
+// An X server of its own on a free display, of `depth` bits, ended with this object (or
+// with the process that made it): Xvfb, or the server HELLO_X_SERVER names (x_server.hpp);
+// `options` are added to its command line. Throws std::runtime_error when it cannot start.
+class VirtualDisplay {
+  public:
+    explicit VirtualDisplay(int width = 1024, int height = 768, const std::vector<std::string>& options = {},
+                            int depth = 24);
+    ~VirtualDisplay();
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+    VirtualDisplay(VirtualDisplay&&) = delete;
+    VirtualDisplay& operator=(VirtualDisplay&&) = delete;
+
+    [[nodiscard]] const std::string& name() const { return name_; }  // such as ":3"
+    [[nodiscard]] Display* connection() const { return display_; }
+    [[nodiscard]] pid_t server() const { return server_; }
+    // Ends the X server now, as if the display went away.
+    void kill_server();
+
+  private:
+    XServer kind_;
+    std::unique_ptr<TemporaryDirectory> files_;  // what Xorg or Xvnc needs on disk
+    pid_t server_ = -1;
+    int log_fd_ = -1;  // the server's standard error
+    std::string name_;
+    Display* display_ = nullptr;
+};
+
+}  // namespace harness

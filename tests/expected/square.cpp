@@ -1,0 +1,63 @@
+// What a frame of the program must show; see square.hpp.
+#include "square.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
+namespace expected {
+
+using harness::black;
+using harness::red;
+
+Image picture_with_square(int width, int height, int x, int y, int size, Rgb colour, Rgb background)
+{
+    Image picture{.width = width,
+                  .height = height,
+                  .pixels =
+                      std::vector<Rgb>(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), background)};
+    for (int row = std::max(y, 0); row < std::min(y + size, height); ++row) {
+        for (int column = std::max(x, 0); column < std::min(x + size, width); ++column) {
+            picture.pixels[picture.index(column, row)] = colour;
+        }
+    }
+    return picture;
+}
+
+Square find_square(const Image& frame, int size)
+{
+    Square square;
+    int left = frame.width;
+    int top = frame.height;
+    int right = -1;
+    int bottom = -1;
+    for (int y = 0; y < frame.height; ++y) {
+        for (int x = 0; x < frame.width; ++x) {
+            if (frame.at(x, y) == red) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    square.visible = right >= 0;
+    if (square.visible) {
+        // A square cut by the left or top edge shows only its right or bottom part.
+        square.x = left == 0 && right + 1 < size ? right + 1 - size : left;
+        square.y = top == 0 && bottom + 1 < size ? bottom + 1 - size : top;
+    }
+    const std::string picture =
+        square.visible ? "the square at (" + std::to_string(square.x) + ", " + std::to_string(square.y) + ") on black"
+                       : "black";
+    square.fault =
+        harness::difference(frame, square_picture(frame.width, frame.height, square, size), picture).value_or("");
+    return square;
+}
+
+Image square_picture(int width, int height, const Square& square, int size)
+{
+    return picture_with_square(width, height, square.x, square.y, square.visible ? size : 0);
+}
+
+}  // namespace expected
