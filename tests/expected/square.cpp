@@ -26,7 +26,7 @@ Image picture_with_square(int width, int height, int x, int y, int size, Rgb col
 
 Square find_square(const Image& frame, int size)
 {
-    Square square;
+    Square found;
     int left = frame.width;
     int top = frame.height;
     int right = -1;
@@ -41,18 +41,18 @@ Square find_square(const Image& frame, int size)
             }
         }
     }
-    square.visible = right >= 0;
-    if (square.visible) {
+    found.visible = right >= 0;
+    if (found.visible) {
         // A square cut by the left or top edge shows only its right or bottom part.
-        square.x = left == 0 && right + 1 < size ? right + 1 - size : left;
-        square.y = top == 0 && bottom + 1 < size ? bottom + 1 - size : top;
+        found.x = left == 0 && right + 1 < size ? right + 1 - size : left;
+        found.y = top == 0 && bottom + 1 < size ? bottom + 1 - size : top;
     }
     const std::string picture =
-        square.visible ? "the square at (" + std::to_string(square.x) + ", " + std::to_string(square.y) + ") on black"
-                       : "black";
-    square.fault =
-        harness::difference(frame, square_picture(frame.width, frame.height, square, size), picture).value_or("");
-    return square;
+        found.visible ? "the square at (" + std::to_string(found.x) + ", " + std::to_string(found.y) + ") on black"
+                      : "black";
+    found.fault =
+        harness::difference(frame, square_picture(frame.width, frame.height, found, size), picture).value_or("");
+    return found;
 }
 
 Image square_picture(int width, int height, const Square& square, int size)
