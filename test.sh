@@ -34,7 +34,8 @@ for preset in "${presets[@]}"; do
   cmake --build --preset "$preset" -j "$(nproc)" "${targets[@]}" >/dev/null
   echo "==> testing ($preset)"
   dir=$(build_dir "$preset")
-  ctest --preset "$preset" --no-tests=error --output-junit "$PWD/$dir/test-results.xml"
+  # Side by side, but for the tests that measure time, which run alone.
+  ctest --preset "$preset" --parallel "$(nproc)" --no-tests=error --output-junit "$PWD/$dir/test-results.xml"
   mapfile -t -O "${#skipped[@]}" skipped < <(skipped_tests "$preset" "$dir/test-results.xml")
 done
 tools/static-checks.sh build
