@@ -16,6 +16,7 @@
 #include "child_process.hpp"
 #include "client_window.hpp"
 #include "connection.hpp"
+#include "file_wait.hpp"
 #include "files.hpp"
 #include "image.hpp"
 #include "presented_frames.hpp"

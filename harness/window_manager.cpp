@@ -7,7 +7,6 @@
 #include <chrono>
 #include <fstream>
 #include <stdexcept>
-#include <thread>
 
 namespace harness {
 namespace {
@@ -61,17 +60,11 @@ std::string service_program(const std::string& service)
 // The session bus's address, once the bus has said it.
 std::string bus_address(Program& bus)
 {
-    const auto deadline = Clock::now() + start_limit;
-    for (;;) {
-        const std::string out = bus.out();
-        if (const auto end = out.find('\n'); end != std::string::npos) {
-            return out.substr(0, end);
-        }
-        if (bus.ended() || Clock::now() > deadline) {
-            throw std::runtime_error{"the session bus did not start: " + bus.report()};
-        }
-        std::this_thread::sleep_for(milliseconds{10});
+    if (!bus.wait_for_output(start_limit, [](const std::string& out) { return out.find('\n') != std::string::npos; })) {
+        throw std::runtime_error{"the session bus did not start: " + bus.report()};
     }
+    const std::string out = bus.out();
+    return out.substr(0, out.find('\n'));
 }
 
 // The window's top-level ancestor: the root's child it lies in.

@@ -25,7 +25,6 @@
 #include <sstream>
 #include <string>
 #include <sys/utsname.h>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -189,12 +188,10 @@ class Differential : public ::testing::Test {
             window->focus();
             int answered = 0;
             const auto deadline = harness::Clock::now() + std::chrono::seconds{60};
-            while (!program->ended() && harness::Clock::now() < deadline) {
-                const auto keys = requested_keys(program->out(), answered + 1);
-                if (!keys) {
-                    std::this_thread::sleep_for(10ms);
-                    continue;
-                }
+            std::optional<std::vector<unsigned long>> keys;
+            while (program->wait_for_output(deadline - harness::Clock::now(), [&](const std::string& out) {
+                return (keys = requested_keys(out, answered + 1)).has_value();
+            })) {
                 window->tap_in_turn(*keys, 2);
                 std::ofstream{program->work_dir() / ("tapped-" + std::to_string(++answered))};
             }

@@ -24,16 +24,24 @@
 #include <GL/gl.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <rlgl.h>
 #include <stdatomic.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/inotify.h>
 #include <time.h>
 #include <unistd.h>
 
 enum { width = 320, height = 240 };
+
+// GLFW's connection to the X server, from which the library takes its events, and Xlib's
+// round trip on it: declared here, as Xlib's header and raylib's both name a Font.
+struct _XDisplay;  // NOLINT(bugprone-reserved-identifier)
+struct _XDisplay* glfwGetX11Display(void);
+extern int XSync(struct _XDisplay* display, int discard);
 
 // What a scene keeps between its frames.
 static Texture2D checked;
@@ -322,17 +330,26 @@ static void resized_unseen(int frame) { resized_by(frame, SetWindowSize); }
 // without polling events, so that the next poll sees every press and release at once.
 static void tap_keys(int request, const char* keysyms)
 {
-    printf("tap %d %s\n", request, keysyms);
-    fflush(stdout);
     char done[32];
     snprintf(done, sizeof done, "tapped-%d", request);
-    for (int i = 0; i < 1000 && access(done, F_OK) != 0; ++i) {
-        nanosleep(&(struct timespec){0, 10000000}, NULL);
+    // The answer is a file made in the working directory; watched before the request is made.
+    const int changes = inotify_init1(IN_CLOEXEC);
+    if (changes < 0 || inotify_add_watch(changes, ".", IN_CREATE | IN_MOVED_TO) < 0) {
+        fail("cannot watch the working directory for the keys' answer");
     }
-    if (access(done, F_OK) != 0) {
-        fail("no key was tapped");
+    printf("tap %d %s\n", request, keysyms);
+    fflush(stdout);
+    while (access(done, F_OK) != 0) {
+        struct pollfd answer = {.fd = changes, .events = POLLIN, .revents = 0};
+        char events[4096];
+        if (poll(&answer, 1, 10000) <= 0 || read(changes, events, sizeof events) <= 0) {
+            fail("no key was tapped");
+        }
     }
-    nanosleep(&(struct timespec){0, 50000000}, NULL);  // for the X server to send them all
+    close(changes);
+    // The server made the key events before the file was made: a round trip on the library's
+    // own connection brings them all in ahead of its answer.
+    XSync(glfwGetX11Display(), 0);
 }
 
 // Red while D is down, green while A is.

@@ -7,8 +7,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <stdexcept>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -185,26 +187,45 @@ pid_t start_child(const ChildOptions& options)
     _exit(127);
 }
 
+int process_descriptor(pid_t pid)
+{
+    // glibc's wrapper is newer than Debian 12's C++ headers can link to.
+    return pid > 0 ? static_cast<int>(syscall(SYS_pidfd_open, pid, 0)) : -1;
+}
+
 std::optional<ExitStatus> wait_child(pid_t pid, Clock::duration timeout)
 {
     const auto deadline = Clock::now() + timeout;
+    // Readable once it has ended; where the kernel gives none, it is looked for every 2 ms.
+    const int ended = process_descriptor(pid);
+    std::optional<ExitStatus> ending;
     for (;;) {
         int status = 0;
         const pid_t done = waitpid(pid, &status, WNOHANG);
         if (done == pid) {
-            if (WIFEXITED(status)) {
-                return ExitStatus{.exited = true, .code = WEXITSTATUS(status)};
-            }
-            return ExitStatus{.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0};
+            ending = WIFEXITED(status) ? ExitStatus{.exited = true, .code = WEXITSTATUS(status)}
+                                       : ExitStatus{.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0};
+            break;
         }
         if (done < 0 && errno != EINTR) {
-            return ExitStatus{};
+            ending = ExitStatus{};
+            break;
         }
-        if (Clock::now() >= deadline) {
-            return std::nullopt;
+        const auto left = std::chrono::ceil<milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) {
+            break;
         }
-        std::this_thread::sleep_for(milliseconds{2});
+        if (ended >= 0) {
+            pollfd fd{.fd = ended, .events = POLLIN, .revents = 0};
+            poll(&fd, 1, static_cast<int>(left.count()));
+        } else {
+            std::this_thread::sleep_for(std::min(left, milliseconds{2}));
+        }
     }
+    if (ended >= 0) {
+        close(ended);
+    }
+    return ending;
 }
 
 void end_child(pid_t pid)

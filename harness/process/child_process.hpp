@@ -57,6 +57,9 @@ pid_t start_child(const ChildOptions& options);
 
 // Waits for the child `pid`, up to `timeout`: how it ended, or nothing while it runs.
 std::optional<ExitStatus> wait_child(pid_t pid, Clock::duration timeout);
+// A descriptor of the process `pid` (a pidfd), readable once it has ended, for the caller to
+// close; -1 where the kernel gives none.
+int process_descriptor(pid_t pid);
 // Ends the child `pid`: SIGTERM, then SIGKILL if it does not go.
 void end_child(pid_t pid);
 

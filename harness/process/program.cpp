@@ -1,6 +1,7 @@
 // Runs a program as a child process; see program.hpp.
 #include "program.hpp"
 
+#include "file_wait.hpp"
 #include "removed_on_signal.hpp"
 
 #include <algorithm>
@@ -100,5 +101,14 @@ std::string Program::report()
 std::string Program::out() const { return read_whole(dir_ / "out"); }
 
 std::string Program::err() const { return read_whole(dir_ / "err"); }
+
+bool Program::wait_for_output(Clock::duration timeout, const std::function<bool(const std::string&)>& ready)
+{
+    if (ending_) {
+        return ready(out());
+    }
+    return wait_for_files(
+        dir_, timeout, [&] { return ready(out()); }, pid_);
+}
 
 }  // namespace harness

@@ -7,6 +7,7 @@
 #include "files.hpp"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -40,6 +41,9 @@ class Program {
     // "running" or how it ended, then its standard error: for failure messages.
     std::string report();
     [[nodiscard]] std::string out() const;
+    // Waits until `ready` holds of its standard output so far, looking again each time it
+    // writes, and giving up at once when it ends: whether `ready` held last.
+    bool wait_for_output(Clock::duration timeout, const std::function<bool(const std::string&)>& ready);
     [[nodiscard]] std::string err() const;
     [[nodiscard]] const std::filesystem::path& work_dir() const { return work_dir_; }
 

@@ -13,7 +13,6 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -336,10 +335,9 @@ class OnSway : public WindowTest {
         if (HasFatalFailure()) {
             return;
         }
-        const auto deadline = Clock::now() + start_limit;
-        while (!(tree_ = sway_->find(std::string{expected::title})) && Clock::now() < deadline) {
-            std::this_thread::sleep_for(milliseconds{10});
-        }
+        // Each change of the window is an X event; sway's tree may follow it a moment later.
+        harness::wait_until(sway_->connection(), start_limit,
+                            [&] { return (tree_ = sway_->find(std::string{expected::title})).has_value(); });
         ASSERT_TRUE(tree_) << "no window titled \"" << expected::title << "\" in sway's tree";
     }
 

@@ -10,10 +10,8 @@
 #include <pwd.h>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
 #include <unistd.h>
 
-using std::chrono::milliseconds;
 using std::chrono::seconds;
 
 namespace e2e {
@@ -171,12 +169,9 @@ Sway::Sway(Output output)
                                  "WAYLAND_DISPLAY", "SWAYSOCK", "XDG_CONFIG_HOME"},
         std::vector<std::string>{}, std::vector<std::string>{"-c", config.string()}, user_);
     const fs::path ready = runtime / "x-display";
-    const auto deadline = Clock::now() + desktop_start_limit;
-    while (!fs::exists(ready)) {
-        if (compositor_->ended() || Clock::now() > deadline) {
-            throw std::runtime_error{"sway with Xwayland did not start: " + compositor_->report()};
-        }
-        std::this_thread::sleep_for(milliseconds{10});
+    if (!harness::wait_for_files(
+            runtime, desktop_start_limit, [&] { return fs::exists(ready); }, compositor_->pid())) {
+        throw std::runtime_error{"sway with Xwayland did not start: " + compositor_->report()};
     }
     std::istringstream{harness::read_whole(ready)} >> x_display_;
     connection_ = harness::connect(x_display_);

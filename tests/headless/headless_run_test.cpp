@@ -12,10 +12,8 @@
 #include <regex>
 #include <string>
 #include <sys/types.h>
-#include <thread>
 #include <vector>
 
-using std::chrono::milliseconds;
 using std::chrono::seconds;
 
 namespace {
@@ -29,10 +27,8 @@ const Clock::duration start_limit = seconds{30};
 // Waits until the headless run `run` has begun its screenshots, or has ended.
 void wait_for_first_screenshot(harness::Program& run)
 {
-    const auto deadline = Clock::now() + start_limit;
-    while (run.out().find("1-start.png") == std::string::npos && !run.ended() && Clock::now() < deadline) {
-        std::this_thread::sleep_for(milliseconds{10});
-    }
+    run.wait_for_output(start_limit,
+                        [](const std::string& out) { return out.find("1-start.png") != std::string::npos; });
 }
 
 // The children of process `pid` that run `command`.
