@@ -162,7 +162,7 @@ harness::ClientWindow focused_window(const harness::VirtualDisplay& display, har
 struct Run {
     explicit Run(const std::string& path)
         // The software renderer renders on the program's own thread: steadier figures.
-        : program{path, {"DISPLAY=" + display.name(), "LP_NUM_THREADS=0"}},
+        : program{path, {.display = display.name(), .environment = {"LP_NUM_THREADS=0"}}},
           window{focused_window(display, program, path)}, presents{display.connection(), window.id()}
     {
     }

@@ -13,7 +13,7 @@ constexpr auto start_limit = std::chrono::seconds{30};
 
 Compositor::Compositor(int depth, int width, int height) : display_{width, height, {}, depth}
 {
-    manager_ = std::make_unique<Program>("xcompmgr", std::vector<std::string>{"DISPLAY=" + display_.name()});
+    manager_ = std::make_unique<Program>("xcompmgr", ProgramOptions{.display = display_.name()});
     // Ready once it holds the screen's compositing manager selection.
     Display* x = display_.connection();
     const ::Atom selection = XInternAtom(x, "_NET_WM_CM_S0", False);

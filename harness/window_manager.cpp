@@ -142,25 +142,21 @@ WindowManager::WindowManager(const std::string& name, int width, int height)
     // here it places it by itself, and closes the window under the pointer on F4.
     std::ofstream{home_.path() / ".twmrc"} << "RandomPlacement\n\"F4\" = : window : f.delete\n";
     // Its settings are the defaults, kept in memory, and no accessibility bus is started.
-    std::vector<std::string> environment{"DISPLAY=" + display_.name(),
-                                         "HOME=" + home_.path().string(),
-                                         "XDG_CONFIG_HOME",
-                                         "XDG_DATA_HOME",
-                                         "XDG_CACHE_HOME",
-                                         "XDG_RUNTIME_DIR",
-                                         "GSETTINGS_BACKEND=memory",
-                                         "NO_AT_BRIDGE=1",
-                                         "GTK_A11Y=none",
-                                         "DBUS_SESSION_BUS_ADDRESS"};
+    ProgramOptions options{
+        .display = display_.name(),
+        .environment = {"HOME=" + home_.path().string(), "GSETTINGS_BACKEND=memory", "NO_AT_BRIDGE=1", "GTK_A11Y=none"},
+        .unset = {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS"}};
     if (found->needs_bus) {
-        bus_ = std::make_unique<Program>("dbus-daemon", environment, std::vector<std::string>{},
-                                         std::vector<std::string>{"--session", "--nofork", "--print-address=1"});
-        environment.back() = "DBUS_SESSION_BUS_ADDRESS=" + bus_address(*bus_);
+        ProgramOptions bus = options;
+        bus.arguments = {"--session", "--nofork", "--print-address=1"};
+        bus_ = std::make_unique<Program>("dbus-daemon", bus);
+        options.environment.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus_address(*bus_));
     }
     if (!found->service.empty()) {
-        service_ = std::make_unique<Program>(service_program(found->service), environment);
+        service_ = std::make_unique<Program>(service_program(found->service), options);
     }
-    manager_ = std::make_unique<Program>(name, environment, std::vector<std::string>{}, found->arguments);
+    options.arguments = found->arguments;
+    manager_ = std::make_unique<Program>(name, options);
     // Ready once it names itself on the root (a program's GLFW reads what it supports once,
     // at start) and a window of ours, mapped afresh, is framed: some name themselves before
     // they manage windows. twm names itself nowhere.

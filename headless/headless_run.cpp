@@ -27,7 +27,7 @@ int run(const fs::path& program_path, const fs::path& out_dir)
 {
     harness::VirtualDisplay display;
     std::cout << "==> virtual X server on display " << display.name() << "\n";
-    harness::Program program{program_path, {"DISPLAY=" + display.name()}};
+    harness::Program program{program_path, {.display = display.name()}};
     const auto window = harness::wait_for_window(display.connection(), expected::title, seconds{30}, &program);
     if (!window) {
         return fail("the program's window did not appear: " + program.report());

@@ -34,10 +34,10 @@ Outcome run_program(const std::string& frames, bool window_ready = true)
     // A directory of this run's own: no file of an earlier run can be read as this one's.
     const harness::TemporaryDirectory dir{"hello-raylib-calls"};
     const fs::path log = dir.path() / "calls";
-    harness::Program program{HELLO_FAKE_PROGRAM,
-                             {"FAKE_RAYLIB_FRAMES=" + frames,
-                              std::string{"FAKE_RAYLIB_READY="} + (window_ready ? "1" : "0"),
-                              "FAKE_RAYLIB_LOG=" + log.string()}};
+    harness::Program program{
+        HELLO_FAKE_PROGRAM,
+        {.environment = {"FAKE_RAYLIB_FRAMES=" + frames, std::string{"FAKE_RAYLIB_READY="} + (window_ready ? "1" : "0"),
+                         "FAKE_RAYLIB_LOG=" + log.string()}}};
     Outcome run;
     if (const auto ending = program.wait(std::chrono::seconds{30}); ending && ending->exited) {
         run.exit_status = ending->code;

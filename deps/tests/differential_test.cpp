@@ -127,7 +127,7 @@ class Differential : public ::testing::Test {
             // Ours has the opaque visual here that the stock build takes on a bare screen of
             // this depth: if the stock build dies the same way there, the visual's driver failed.
             harness::VirtualDisplay bare{1024, 768, {}, screen_.depth};
-            harness::Program there{HELLO_SCENES_STOCK, {"DISPLAY=" + bare.name()}, {}, arguments};
+            harness::Program there{HELLO_SCENES_STOCK, {.arguments = arguments, .display = bare.name()}};
             const auto ending = there.wait(120s);
             if (ending && !ending->exited && ending->signal == ours->signal) {
                 runs.not_comparable = "ours was " + harness::describe(*ours) + " running \"" + arguments.front() +
@@ -145,7 +145,7 @@ class Differential : public ::testing::Test {
 
     static std::vector<Scene> scenes()
     {
-        harness::Program list{HELLO_SCENES_OURS, {}, {}, {"--list"}};
+        harness::Program list{HELLO_SCENES_OURS, {.arguments = {"--list"}}};
         const auto ending = list.wait(10s);
         EXPECT_TRUE(ending && ending->exited && ending->code == 0) << list.report();
         std::vector<Scene> found;
@@ -179,9 +179,8 @@ class Differential : public ::testing::Test {
     // told so. To its end.
     std::unique_ptr<harness::Program> run_tapped(const char* executable, const std::string& scene)
     {
-        auto program =
-            std::make_unique<harness::Program>(executable, std::vector<std::string>{"DISPLAY=" + display().name()},
-                                               std::vector<std::string>{}, std::vector<std::string>{scene});
+        auto program = std::make_unique<harness::Program>(
+            executable, harness::ProgramOptions{.arguments = {scene}, .display = display().name()});
         const auto window = harness::wait_for_window(display().connection(), "scenes", 30s, program.get());
         EXPECT_TRUE(window) << program->report();
         if (window) {
@@ -228,7 +227,7 @@ class Differential : public ::testing::Test {
     std::unique_ptr<harness::Program> run_one(const char* executable, const std::vector<std::string>& arguments)
     {
         auto program = std::make_unique<harness::Program>(
-            executable, std::vector<std::string>{"DISPLAY=" + display().name()}, std::vector<std::string>{}, arguments);
+            executable, harness::ProgramOptions{.arguments = arguments, .display = display().name()});
         program->wait(120s);
         return program;
     }

@@ -199,9 +199,8 @@ std::unique_ptr<harness::Program> open_refused(const RefusingServer& server, con
         arguments.emplace_back("stderr-full");
     }
     const std::vector<int> closed = standard_error == "closed" ? std::vector<int>{2} : std::vector<int>{};
-    auto program =
-        std::make_unique<harness::Program>(HELLO_SCENES_OURS, std::vector<std::string>{"DISPLAY=" + server.name()},
-                                           std::vector<std::string>{}, arguments, std::nullopt, closed);
+    auto program = std::make_unique<harness::Program>(
+        HELLO_SCENES_OURS, harness::ProgramOptions{.arguments = arguments, .display = server.name(), .closed = closed});
     program->wait(30s);
     return program;
 }
@@ -248,7 +247,7 @@ TEST(Refusal, ServersReasonIsTheFirstLineOfItInTheErrorAndNothingOnStandardError
 // `only_chatter` nothing else is written there.
 void expect_chatter_whole(const char* scenes, const std::string& display, bool only_chatter)
 {
-    harness::Program program{scenes, {"DISPLAY=" + display}, {}, {"open", "chatter"}};
+    harness::Program program{scenes, {.arguments = {"open", "chatter"}, .display = display}};
     const auto ending = program.wait(60s);
     const std::string how = ending ? harness::describe(*ending) : "still running";
     ASSERT_TRUE(ending && ending->exited && ending->code == 0) << how;

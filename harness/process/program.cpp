@@ -14,10 +14,15 @@ namespace harness {
 
 namespace fs = std::filesystem;
 
-Program::Program(const fs::path& executable, const std::vector<std::string>& environment,
-                 const std::vector<std::string>& wrapper, const std::vector<std::string>& arguments,
-                 const std::optional<User>& user, const std::vector<int>& closed)
+Program::Program(const fs::path& executable, const ProgramOptions& options)
 {
+    for (const std::string& entry : options.environment) {
+        if (entry.find('=') == std::string::npos) {
+            throw std::invalid_argument{"\"" + entry + "\" is not NAME=value, for the environment of " +
+                                        executable.string()};
+        }
+    }
+    const std::optional<User>& user = options.user;
     dir_ = make_temporary_directory("hello-raylib-run", user);
     slot_ = remove_on_signal(dir_);
     work_dir_ = dir_ / "work";
@@ -27,36 +32,41 @@ Program::Program(const fs::path& executable, const std::vector<std::string>& env
         throw std::runtime_error{"cannot give " + dir_.string() + " to user " + std::to_string(user->uid)};
     }
 
-    ChildOptions options;
+    ChildOptions child;
     for (char** e = environ; *e != nullptr; ++e) {
-        if (std::strncmp(*e, "DISPLAY=", 8) != 0) {
-            options.environment.emplace_back(*e);
-        }
+        child.environment.emplace_back(*e);
     }
-    for (const std::string& entry : environment) {
-        const std::string name = entry.substr(0, entry.find('='));
-        std::erase_if(options.environment, [&](const std::string& s) { return s.starts_with(name + "="); });
-        if (entry.find('=') != std::string::npos) {
-            options.environment.push_back(entry);
-        }
+    const auto leave_out = [&](const std::string& name) {
+        std::erase_if(child.environment, [&](const std::string& s) { return s.starts_with(name + "="); });
+    };
+    leave_out("DISPLAY");
+    for (const std::string& name : options.unset) {
+        leave_out(name);
+    }
+    for (const std::string& entry : options.environment) {
+        leave_out(entry.substr(0, entry.find('=')));
+        child.environment.push_back(entry);
+    }
+    if (!options.display.empty()) {
+        child.environment.push_back("DISPLAY=" + options.display);
     }
     // A path made absolute, as the child runs in a directory of its own; a bare name is
     // looked up on PATH.
-    options.argv = wrapper;
-    options.argv.push_back(executable.has_parent_path() ? fs::absolute(executable).string() : executable.string());
-    options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
-    options.work_dir = work_dir_;
-    options.user = user;
-    options.closed = closed;
+    child.argv = options.wrapper;
+    child.argv.push_back(executable.has_parent_path() ? fs::absolute(executable).string() : executable.string());
+    child.argv.insert(child.argv.end(), options.arguments.begin(), options.arguments.end());
+    child.work_dir = work_dir_;
+    child.user = user;
+    child.closed = options.closed;
     const int out_fd = open((dir_ / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     const int err_fd = open((dir_ / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    options.stdout_fd = out_fd;
-    options.stderr_fd = err_fd;
+    child.stdout_fd = out_fd;
+    child.stderr_fd = err_fd;
     try {
         if (out_fd < 0 || err_fd < 0) {
             throw std::runtime_error{"cannot make the output files in " + dir_.string()};
         }
-        pid_ = start_child(options);
+        pid_ = start_child(child);
     } catch (...) {
         close(out_fd);
         close(err_fd);

@@ -15,18 +15,27 @@
 
 namespace harness {
 
+// What a program runs with. Its environment is this process's, but for DISPLAY, which it
+// gets only as `display` says; `environment` is set over it and `unset` left out.
+// (Each member is given, if empty, for GCC's -Wmissing-field-initializers.)
+// NOLINTBEGIN(readability-redundant-member-init)
+struct ProgramOptions {
+    std::vector<std::string> arguments = {};
+    std::string display = {};                   // such as ":3"; none when empty
+    std::vector<std::string> environment = {};  // each NAME=value
+    std::vector<std::string> unset = {};        // names
+    std::vector<std::string> wrapper = {};      // a command that runs it, such as valgrind and its options
+    std::optional<User> user = {};              // who it runs as, owning its working directory
+    std::vector<int> closed = {};               // of 0, 1, 2: those it starts with closed; what it writes there is lost
+};
+// NOLINTEND(readability-redundant-member-init)
+
 // A program run as a child process, with an empty working directory of its own and its
 // standard output and error kept in files; killed, if still running, with this object.
 class Program {
   public:
-    // `environment` is added to this process's environment, DISPLAY left out;
-    // an entry without '=' removes that variable. A `wrapper` (such as valgrind and
-    // its options) runs the program; `arguments` follow it. It runs as `user`, who then
-    // owns its working directory, when one is given. The descriptors of 0, 1, 2 in
-    // `closed` are closed when it starts; what it writes there is lost.
-    Program(const std::filesystem::path& executable, const std::vector<std::string>& environment,
-            const std::vector<std::string>& wrapper = {}, const std::vector<std::string>& arguments = {},
-            const std::optional<User>& user = std::nullopt, const std::vector<int>& closed = {});
+    // Throws std::invalid_argument for an entry of `environment` that is not NAME=value.
+    explicit Program(const std::filesystem::path& executable, const ProgramOptions& options = {});
     ~Program();
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;

@@ -47,7 +47,7 @@ class UnderOpenbox : public WindowTest {
     {
         openbox_ = std::make_unique<harness::WindowManager>("openbox", width, height);
         program_ = std::make_unique<harness::Program>(
-            program_path(), std::vector<std::string>{"DISPLAY=" + openbox_->display().name()}, wrapper());
+            program_path(), harness::ProgramOptions{.display = openbox_->display().name(), .wrapper = wrapper()});
         find_window(openbox_->display().connection());
         if (HasFatalFailure()) {
             return;
@@ -181,7 +181,7 @@ class UnderEachWindowManager : public WindowTest, public testing::WithParamInter
             GTEST_SKIP() << error.what();
         }
         program_ = std::make_unique<harness::Program>(
-            program_path(), std::vector<std::string>{"DISPLAY=" + manager_->display().name()}, wrapper());
+            program_path(), harness::ProgramOptions{.display = manager_->display().name(), .wrapper = wrapper()});
         find_window(manager_->display().connection());
     }
 
@@ -269,7 +269,7 @@ class UnderACompositor : public WindowTest, public testing::WithParamInterface<i
     {
         compositor_ = std::make_unique<Compositor>(GetParam());
         program_ = std::make_unique<harness::Program>(
-            program_path(), std::vector<std::string>{"DISPLAY=" + compositor_->display().name()}, wrapper());
+            program_path(), harness::ProgramOptions{.display = compositor_->display().name(), .wrapper = wrapper()});
         find_window(compositor_->display().connection());
         if (HasFatalFailure()) {
             return;
@@ -324,8 +324,9 @@ class OnSway : public WindowTest {
     void start(Sway::Output output)
     {
         sway_ = std::make_unique<Sway>(output);
-        program_ = std::make_unique<harness::Program>(sway_->reachable(program_path()), sway_->client_environment(),
-                                                      wrapper(), std::vector<std::string>{}, sway_->user());
+        harness::ProgramOptions options = sway_->client_options();
+        options.wrapper = wrapper();
+        program_ = std::make_unique<harness::Program>(sway_->reachable(program_path()), options);
         find_window(sway_->connection());
         if (HasFatalFailure()) {
             return;

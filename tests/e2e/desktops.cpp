@@ -38,10 +38,9 @@ std::optional<fs::path> entry_starting(const fs::path& dir, const std::string& p
 }
 
 // Runs a tool to its end: its standard output; throws when it fails.
-std::string run(const std::string& tool, const std::vector<std::string>& environment,
-                const std::vector<std::string>& arguments)
+std::string run(const std::string& tool, const harness::ProgramOptions& options)
 {
-    harness::Program program{tool, environment, {}, arguments};
+    harness::Program program{tool, options};
     const auto ending = program.wait(desktop_start_limit);
     if (!ending || !ending->exited || ending->code != 0) {
         throw std::runtime_error{tool + " failed: " + program.report()};
@@ -163,11 +162,12 @@ Sway::Sway(Output output)
                           << " >/dev/null && echo \"$DISPLAY\" >\"$XDG_RUNTIME_DIR/x-display.new\" && "
                              "mv \"$XDG_RUNTIME_DIR/x-display.new\" \"$XDG_RUNTIME_DIR/x-display\"'\n";
     compositor_ = std::make_unique<harness::Program>(
-        "sway",
-        std::vector<std::string>{"XDG_RUNTIME_DIR=" + runtime.string(), "HOME=" + dir_->path().string(),
-                                 "WLR_BACKENDS=headless", "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1",
-                                 "WAYLAND_DISPLAY", "SWAYSOCK", "XDG_CONFIG_HOME"},
-        std::vector<std::string>{}, std::vector<std::string>{"-c", config.string()}, user_);
+        "sway", harness::ProgramOptions{.arguments = {"-c", config.string()},
+                                        .environment = {"XDG_RUNTIME_DIR=" + runtime.string(),
+                                                        "HOME=" + dir_->path().string(), "WLR_BACKENDS=headless",
+                                                        "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1"},
+                                        .unset = {"WAYLAND_DISPLAY", "SWAYSOCK", "XDG_CONFIG_HOME"},
+                                        .user = user_});
     const fs::path ready = runtime / "x-display";
     if (!harness::wait_for_files(
             runtime, desktop_start_limit, [&] { return fs::exists(ready); }, compositor_->pid())) {
@@ -185,14 +185,12 @@ Sway::~Sway()
     }
 }
 
-std::vector<std::string> Sway::client_environment() const
+harness::ProgramOptions Sway::client_options() const
 {
-    return {"DISPLAY=" + x_display_,
-            "XDG_RUNTIME_DIR=" + (dir_->path() / "run").string(),
-            "HOME=" + dir_->path().string(),
-            "XDG_CACHE_HOME",
-            "XDG_CONFIG_HOME",
-            "XDG_DATA_HOME"};
+    return {.display = x_display_,
+            .environment = {"XDG_RUNTIME_DIR=" + (dir_->path() / "run").string(), "HOME=" + dir_->path().string()},
+            .unset = {"XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"},
+            .user = user_};
 }
 
 fs::path Sway::reachable(const fs::path& path)
@@ -213,7 +211,7 @@ std::string Sway::message(const std::vector<std::string>& arguments)
     if (!socket) {
         throw std::runtime_error{"sway has no IPC socket: " + compositor_->report()};
     }
-    return run("swaymsg", {"SWAYSOCK=" + socket->string()}, arguments);
+    return run("swaymsg", {.arguments = arguments, .environment = {"SWAYSOCK=" + socket->string()}});
 }
 
 std::optional<TreeWindow> Sway::find(const std::string& title)
@@ -230,9 +228,9 @@ harness::Image Sway::screenshot(int x, int y, int width, int height)
     }
     const std::string geometry =
         std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(width) + "x" + std::to_string(height);
-    return read_ppm(run("grim",
-                        {"XDG_RUNTIME_DIR=" + runtime.string(), "WAYLAND_DISPLAY=" + socket->filename().string()},
-                        {"-t", "ppm", "-g", geometry, "-"}));
+    return read_ppm(run("grim", {.arguments = {"-t", "ppm", "-g", geometry, "-"},
+                                 .environment = {"XDG_RUNTIME_DIR=" + runtime.string(),
+                                                 "WAYLAND_DISPLAY=" + socket->filename().string()}}));
 }
 
 std::string Sway::report() { return compositor_->report(); }

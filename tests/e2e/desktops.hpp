@@ -55,9 +55,9 @@ class Sway {
     [[nodiscard]] harness::Display* connection() const { return connection_; }
     // Who the session's own programs run as: nothing when that is this process's user.
     [[nodiscard]] const std::optional<harness::User>& user() const { return user_; }
-    // What the session's own programs find in their environment: its X display, its
-    // runtime directory, and a home of that user's own.
-    [[nodiscard]] std::vector<std::string> client_environment() const;
+    // How the session's own programs run: as its user, on its X display, with its runtime
+    // directory and a home of that user's own.
+    [[nodiscard]] harness::ProgramOptions client_options() const;
     // The program at `path`, where the session's user can run it: when that user is another
     // one, a copy in the session's own directory (a checkout may lie where only its owner
     // can reach, such as /root).

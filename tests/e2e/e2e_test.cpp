@@ -67,9 +67,8 @@ class OnDisplay : public WindowTest {
             // Its reader ends at once; the program's own status is the shell's.
             run.insert(run.begin(), {"/bin/bash", "-c", R"(set -o pipefail; "$0" "$@" | true)"});
         }
-        program_ =
-            std::make_unique<harness::Program>(program_path(), std::vector<std::string>{"DISPLAY=" + display_->name()},
-                                               run, std::vector<std::string>{}, std::nullopt, closed);
+        program_ = std::make_unique<harness::Program>(
+            program_path(), harness::ProgramOptions{.display = display_->name(), .wrapper = run, .closed = closed});
         find_window(display_->connection());
         if (HasFatalFailure()) {
             return;
@@ -95,7 +94,7 @@ class OnAFrenchKeyboard : public OnDisplay {
     {
         harness::Display* x = display_->connection();
         const unsigned int w_place = harness::keycode_now(x, XK_w);
-        harness::Program setxkbmap{"setxkbmap", {"DISPLAY=" + display_->name()}, {}, {"fr"}};
+        harness::Program setxkbmap{"setxkbmap", {.arguments = {"fr"}, .display = display_->name()}};
         const auto ending = setxkbmap.wait(start_limit);
         ASSERT_TRUE(ending && ending->exited && ending->code == 0) << "setxkbmap fr: " << setxkbmap.report();
         if (harness::keycode_now(x, XK_z) != w_place) {

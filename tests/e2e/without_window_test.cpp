@@ -67,48 +67,42 @@ TEST(WithoutWindow, ProgramSaysWhyInOneLineAndExitsWithStatusOne)
     }
     struct Case {
         const char* what;
-        std::vector<std::string> environment;
-        std::string says;                  // a regular expression
-        std::vector<std::string> wrapper;  // such as a shell that lowers a limit first
+        harness::ProgramOptions run;  // DISPLAY and the rest; a wrapper such as a shell that lowers a limit first
+        std::string says;             // a regular expression
     };
     const std::string refuses = "the X server of the display \"" + with_cookie.name() + "\" refuses this user: ";
     const std::vector<Case> cases = {
-        {"DISPLAY unset", {"DISPLAY"}, "DISPLAY is unset or empty; run it on a graphical display", {}},
-        {"DISPLAY empty", {"DISPLAY="}, "DISPLAY is unset or empty; run it on a graphical display", {}},
-        {"no X server there", {"DISPLAY=" + unused}, "no X server answers on the display \"" + unused + "\"", {}},
-        {"no such display", {"DISPLAY=garbage"}, "no X server answers on the display \"garbage\"", {}},
+        {"DISPLAY unset", {}, "DISPLAY is unset or empty; run it on a graphical display"},
+        {"DISPLAY empty", {.environment = {"DISPLAY="}}, "DISPLAY is unset or empty; run it on a graphical display"},
+        {"no X server there", {.display = unused}, "no X server answers on the display \"" + unused + "\""},
+        {"no such display", {.display = "garbage"}, "no X server answers on the display \"garbage\""},
         {"no such screen",
-         {"DISPLAY=" + with_glx.name() + ".5"},
-         "the X server of the display \"" + with_glx.name() + ".5\" has no screen 5",
-         {}},
+         {.display = with_glx.name() + ".5"},
+         "the X server of the display \"" + with_glx.name() + ".5\" has no screen 5"},
         {"no authorization",
-         {"DISPLAY=" + with_cookie.name(), "XAUTHORITY=" + (dir.path() / "none").string()},
-         refuses + "Authorization required, but no authorization protocol specified; check XAUTHORITY",
-         {}},
+         {.display = with_cookie.name(), .environment = {"XAUTHORITY=" + (dir.path() / "none").string()}},
+         refuses + "Authorization required, but no authorization protocol specified; check XAUTHORITY"},
         {"the wrong cookie",
-         {"DISPLAY=" + with_cookie.name(), "XAUTHORITY=" + other_cookie.string()},
-         refuses + "Invalid MIT-MAGIC-COOKIE-1 key; check XAUTHORITY",
-         {}},
+         {.display = with_cookie.name(), .environment = {"XAUTHORITY=" + other_cookie.string()}},
+         refuses + "Invalid MIT-MAGIC-COOKIE-1 key; check XAUTHORITY"},
         {"too few descriptors",
-         {"DISPLAY=" + with_glx.name()},
-         "the process may open only 6 files at once \\(ulimit -n\\), too few for the X connection and OpenGL",
-         {"/bin/sh", "-c", R"(ulimit -n 6 && exec "$0" "$@")"}},
+         {.display = with_glx.name(), .wrapper = {"/bin/sh", "-c", R"(ulimit -n 6 && exec "$0" "$@")"}},
+         "the process may open only 6 files at once \\(ulimit -n\\), too few for the X connection and OpenGL"},
         {"an X server without GLX",
-         {"DISPLAY=" + without_glx.name()},
+         {.display = without_glx.name()},
          "the X display \"" + without_glx.name() +
              "\" offers no OpenGL \\(it has no GLX extension\\); "
-             "the program needs (the )?OpenGL",
-         {}},
+             "the program needs (the )?OpenGL"},
         {"OpenGL older than the library needs",
-         {"DISPLAY=" + with_glx.name(), "MESA_GL_VERSION_OVERRIDE=2.0", "MESA_GLSL_VERSION_OVERRIDE=110"},
+         {.display = with_glx.name(),
+          .environment = {"MESA_GL_VERSION_OVERRIDE=2.0", "MESA_GLSL_VERSION_OVERRIDE=110"}},
          "the X display \"" + with_glx.name() +
              "\" gave no OpenGL context the library could use; "
-             "the program needs (the )?OpenGL",
-         {}},
+             "the program needs (the )?OpenGL"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        harness::Program program{program_path(), c.environment, c.wrapper};
+        harness::Program program{program_path(), c.run};
         const auto ending = program.wait(seconds{10});
         ASSERT_TRUE(ending) << "still running without a window";
         EXPECT_TRUE(ending->exited) << harness::describe(*ending);

@@ -43,7 +43,7 @@ TEST(Harness, FrameComparisonNamesTheFirstDifferingPixelAndHowManyDiffer)
 TEST(Harness, ProgramThatEndsBeforeItsWindowIsReportedAtOnceWithItsCause)
 {
     harness::VirtualDisplay display;
-    harness::Program program{"/nonexistent/hello-raylib", {"DISPLAY=" + display.name()}};
+    harness::Program program{"/nonexistent/hello-raylib", {.display = display.name()}};
     const auto started = Clock::now();
     EXPECT_FALSE(harness::wait_for_window(display.connection(), expected::title, seconds{60}, &program));
     EXPECT_LT(Clock::now() - started, seconds{10}) << "went on waiting for the window of a program that had ended";

@@ -41,7 +41,7 @@ TEST(Runner, WrapperWordsSplitOnSpacesAndABackslashKeepsOne)
 
 TEST(Runner, ProgramThatCannotBeRunSaysWhyAndEndsAtOnce)
 {
-    harness::Program program{"/nonexistent/hello-raylib", {}};
+    harness::Program program{"/nonexistent/hello-raylib"};
     const auto ending = program.wait(seconds{10});
     ASSERT_TRUE(ending) << "still running";
     EXPECT_EQ(harness::describe(*ending), "exited with status 127");
@@ -91,7 +91,7 @@ TEST(Runner, ChildHoldsNoDescriptorOfTheCallersButItsOwnThree)
     // A descriptor left open across exec, as a caller's pipe often is.
     const int leaked = open("/dev/null", O_RDONLY);
     // ls lists its own descriptors: 0, 1, 2 and the one it reads the listing through.
-    harness::Program program{"ls", {}, {"/bin/sh", "-c", "exec ls /proc/self/fd"}};
+    harness::Program program{"ls", {.wrapper = {"/bin/sh", "-c", "exec ls /proc/self/fd"}}};
     const auto ending = program.wait(seconds{10});
     close(leaked);
     ASSERT_GE(leaked, 3);
@@ -108,7 +108,7 @@ TEST(RunnerDeathTest, TemporaryFilesAreRemovedWhenTheTestsAreStopped)
     setenv("TMPDIR", scratch.c_str(), 1);
     for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         const auto stopped_with = [](int stop) {
-            const harness::Program program{"/bin/sleep", {}, {"/bin/sleep", "10"}};
+            const harness::Program program{"/bin/sleep", {.wrapper = {"/bin/sleep", "10"}}};
             std::raise(stop);
         };
         EXPECT_EXIT(stopped_with(signal), testing::KilledBySignal(signal), "");

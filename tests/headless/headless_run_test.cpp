@@ -57,9 +57,9 @@ TEST(HeadlessRun, XServerThatDiesEndsItSayingSoAndLeavesNothingBehind)
     {
         // Its standard output and error in one file, as a terminal shows them.
         harness::Program run{HELLO_HEADLESS_RUN,
-                             {"TMPDIR=" + tmp.string()},
-                             {"/bin/sh", "-c", R"(exec "$0" "$@" 2>&1)"},
-                             {fs::absolute(HELLO_PROGRAM).string(), scratch}};
+                             {.arguments = {fs::absolute(HELLO_PROGRAM).string(), scratch},
+                              .environment = {"TMPDIR=" + tmp.string()},
+                              .wrapper = {"/bin/sh", "-c", R"(exec "$0" "$@" 2>&1)"}}};
         wait_for_first_screenshot(run);
         const std::vector<pid_t> servers = children_running(run.pid(), "Xvfb");
         ASSERT_EQ(servers.size(), 1U) << run.out() << run.report();
@@ -86,7 +86,8 @@ TEST(HeadlessRun, StoppedBySignalLeavesNothingBehindAndABadTmpdirIsNamed)
     for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) {
         SCOPED_TRACE(strsignal(signal));
         {
-            harness::Program run{HELLO_HEADLESS_RUN, {"TMPDIR=" + tmp.string()}, {}, arguments};
+            harness::Program run{HELLO_HEADLESS_RUN,
+                                 {.arguments = arguments, .environment = {"TMPDIR=" + tmp.string()}}};
             wait_for_first_screenshot(run);
             ASSERT_FALSE(run.ended()) << run.out() << run.report();
             kill(run.pid(), signal);
@@ -97,7 +98,7 @@ TEST(HeadlessRun, StoppedBySignalLeavesNothingBehindAndABadTmpdirIsNamed)
         }
         EXPECT_TRUE(fs::is_empty(tmp)) << "left in " << tmp.string();
     }
-    harness::Program run{HELLO_HEADLESS_RUN, {"TMPDIR=/nonexistent"}, {}, arguments};
+    harness::Program run{HELLO_HEADLESS_RUN, {.arguments = arguments, .environment = {"TMPDIR=/nonexistent"}}};
     const auto ending = run.wait(seconds{10});
     ASSERT_TRUE(ending) << "still running";
     EXPECT_EQ(harness::describe(*ending), "exited with status 1");

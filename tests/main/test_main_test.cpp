@@ -33,7 +33,7 @@ TEST(TestMain, PatternNamingNoTestFailsTheRunAndASkipSaysWhy)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.arguments));
-        harness::Program probe{HELLO_MAIN_PROBE, {"GTEST_FILTER"}, {}, c.arguments};
+        harness::Program probe{HELLO_MAIN_PROBE, {.arguments = c.arguments, .unset = {"GTEST_FILTER"}}};
         const auto ending = probe.wait(std::chrono::seconds{10});
         ASSERT_TRUE(ending) << "still running";
         EXPECT_EQ(harness::describe(*ending), "exited with status " + std::to_string(c.status));
