@@ -21,6 +21,7 @@
 #include "image.hpp"
 #include "presented_frames.hpp"
 #include "program.hpp"
+#include "scoped_variable.hpp"
 #include "virtual_display.hpp"
 #include "waits.hpp"
 #include "x_server.hpp"

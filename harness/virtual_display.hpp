@@ -27,7 +27,6 @@ class VirtualDisplay {
 
     [[nodiscard]] const std::string& name() const { return name_; }  // such as ":3"
     [[nodiscard]] Display* connection() const { return display_; }
-    [[nodiscard]] pid_t server() const { return server_; }
     // Ends the X server now, as if the display went away.
     void kill_server();
 

@@ -6,9 +6,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -56,21 +56,17 @@ TEST(WithoutWindow, ProgramSaysWhyInOneLineAndExitsWithStatusOne)
     const harness::VirtualDisplay without_glx{1024, 768, {"-extension", "GLX"}};
     const harness::VirtualDisplay with_glx;
     // The tests' own connection to it shows the cookie, as its owner's would.
-    const char* own = std::getenv("XAUTHORITY");
-    const std::string own_authority = own != nullptr ? own : "";
-    setenv("XAUTHORITY", server_cookie.c_str(), 1);
-    const harness::VirtualDisplay with_cookie{1024, 768, {"-auth", server_cookie.string()}};
-    if (own != nullptr) {
-        setenv("XAUTHORITY", own_authority.c_str(), 1);
-    } else {
-        unsetenv("XAUTHORITY");
-    }
+    const auto with_cookie = [&] {
+        const harness::ScopedVariable shown{"XAUTHORITY", server_cookie.string()};
+        return std::make_unique<harness::VirtualDisplay>(1024, 768,
+                                                         std::vector<std::string>{"-auth", server_cookie.string()});
+    }();
     struct Case {
         const char* what;
         harness::ProgramOptions run;  // DISPLAY and the rest; a wrapper such as a shell that lowers a limit first
         std::string says;             // a regular expression
     };
-    const std::string refuses = "the X server of the display \"" + with_cookie.name() + "\" refuses this user: ";
+    const std::string refuses = "the X server of the display \"" + with_cookie->name() + "\" refuses this user: ";
     const std::vector<Case> cases = {
         {"DISPLAY unset", {}, "DISPLAY is unset or empty; run it on a graphical display"},
         {"DISPLAY empty", {.environment = {"DISPLAY="}}, "DISPLAY is unset or empty; run it on a graphical display"},
@@ -80,10 +76,10 @@ TEST(WithoutWindow, ProgramSaysWhyInOneLineAndExitsWithStatusOne)
          {.display = with_glx.name() + ".5"},
          "the X server of the display \"" + with_glx.name() + ".5\" has no screen 5"},
         {"no authorization",
-         {.display = with_cookie.name(), .environment = {"XAUTHORITY=" + (dir.path() / "none").string()}},
+         {.display = with_cookie->name(), .environment = {"XAUTHORITY=" + (dir.path() / "none").string()}},
          refuses + "Authorization required, but no authorization protocol specified; check XAUTHORITY"},
         {"the wrong cookie",
-         {.display = with_cookie.name(), .environment = {"XAUTHORITY=" + other_cookie.string()}},
+         {.display = with_cookie->name(), .environment = {"XAUTHORITY=" + other_cookie.string()}},
          refuses + "Invalid MIT-MAGIC-COOKIE-1 key; check XAUTHORITY"},
         {"too few descriptors",
          {.display = with_glx.name(), .wrapper = {"/bin/sh", "-c", R"(ulimit -n 6 && exec "$0" "$@")"}},

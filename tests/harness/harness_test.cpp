@@ -8,7 +8,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <stdexcept>
 #include <string>
 
@@ -52,16 +51,13 @@ TEST(Harness, ProgramThatEndsBeforeItsWindowIsReportedAtOnceWithItsCause)
 
 TEST(Harness, XvfbThatCannotStartSaysWhy)
 {
-    const char* old = std::getenv("PATH");
-    const std::string path = old != nullptr ? old : "";
-    setenv("PATH", "/nonexistent", 1);
     std::string error;
     try {
+        const harness::ScopedVariable path{"PATH", "/nonexistent"};
         const harness::VirtualDisplay display;
     } catch (const std::runtime_error& e) {
         error = e.what();
     }
-    setenv("PATH", path.c_str(), 1);
     EXPECT_THAT(error, testing::HasSubstr("cannot run Xvfb: No such file or directory"));
 }
 

@@ -1,6 +1,7 @@
 // The tests' own child-process runner: what a test sees when the program cannot start,
 // and what the child must not inherit.
 #include "program.hpp"
+#include "scoped_variable.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -8,7 +9,6 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
@@ -103,20 +103,15 @@ TEST(RunnerDeathTest, TemporaryFilesAreRemovedWhenTheTestsAreStopped)
 {
     const harness::TemporaryDirectory dir{"hello-raylib-runner"};
     const std::string scratch = dir.path().string();
-    const char* old = std::getenv("TMPDIR");
-    const std::string saved = old != nullptr ? old : "";
-    setenv("TMPDIR", scratch.c_str(), 1);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-        const auto stopped_with = [](int stop) {
-            const harness::Program program{"/bin/sleep", {.wrapper = {"/bin/sleep", "10"}}};
-            std::raise(stop);
-        };
-        EXPECT_EXIT(stopped_with(signal), testing::KilledBySignal(signal), "");
-    }
-    if (old != nullptr) {
-        setenv("TMPDIR", saved.c_str(), 1);
-    } else {
-        unsetenv("TMPDIR");
+    {
+        const harness::ScopedVariable tmpdir{"TMPDIR", scratch};
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+            const auto stopped_with = [](int stop) {
+                const harness::Program program{"/bin/sleep", {.wrapper = {"/bin/sleep", "10"}}};
+                std::raise(stop);
+            };
+            EXPECT_EXIT(stopped_with(signal), testing::KilledBySignal(signal), "");
+        }
     }
     EXPECT_TRUE(std::filesystem::is_empty(scratch)) << "left in " << scratch;
 }
