@@ -1,4 +1,5 @@
 // The real program, with the real library, on a real X server: what a user sees and does.
+#include "key_storm.hpp"
 #include "window_test.hpp"
 
 #include <gmock/gmock.h>
@@ -11,9 +12,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
-#include <random>
 #include <regex>
-#include <set>
 #include <sstream>
 #include <thread>
 
@@ -417,12 +416,7 @@ TEST_F(OnDisplay, KeyStormLeavesTheProgramSound)
 {
     const char* seconds_setting = std::getenv("HELLO_STORM_SECONDS");
     const auto length = seconds{seconds_setting != nullptr ? std::atoi(seconds_setting) : 5};
-    const std::vector<unsigned long> others = {XK_b,  XK_c,     XK_e,       XK_q,         XK_x,     XK_z,
-                                               XK_1,  XK_space, XK_Return,  XK_Tab,       XK_Left,  XK_Right,
-                                               XK_Up, XK_Down,  XK_Shift_L, XK_Control_L, XK_Alt_L, XK_Super_L,
-                                               XK_F1, XK_F4,    XK_F5,      XK_F10,       XK_F11,   XK_F12};
-    std::mt19937 random{12345};
-    std::set<unsigned long> held;
+    KeyStorm storm{12345};
     long events = 0;
     const std::size_t frames_before = frames_->count();
     Square last = start_;
@@ -437,41 +431,12 @@ TEST_F(OnDisplay, KeyStormLeavesTheProgramSound)
             }
             next_look = Clock::now() + milliseconds{100};
         }
-        unsigned long key = 0;
-        if (random() % 3 == 0) {
-            // A movement key: towards the centre two times in three, and always where the
-            // square was last seen within its own size of an edge, so that it stays findable;
-            // there a key held that moves it out is let go first (W over S, S over A, A over D).
-            const bool horizontal = random() % 2 == 0;
-            const int at = horizontal ? last.x : last.y;
-            const int far = horizontal ? expected::last_x : expected::last_y;
-            const bool near_edge = at < expected::square || at > far - expected::square;
-            const bool inward = near_edge || random() % 3 != 0;
-            const unsigned long higher = horizontal ? XK_d : XK_s;
-            const unsigned long lower = horizontal ? XK_a : XK_w;
-            const bool up_the_axis = (at < far / 2) == inward;
-            key = up_the_axis ? higher : lower;
-            const unsigned long outward = up_the_axis ? lower : higher;
-            if (near_edge && held.contains(outward)) {
-                key = outward;
-            }
-        } else {
-            key = others[random() % others.size()];
-        }
-        if (!held.contains(key) && held.size() == 4) {
-            key = *std::next(held.begin(), static_cast<long>(random() % held.size()));  // at most four held
-        }
-        const bool down = !held.contains(key);
-        window_->key(key, down);
-        if (down) {
-            held.insert(key);
-        } else {
-            held.erase(key);
-        }
+        const KeyEvent event = storm.next(last);
+        window_->key(event.keysym, event.down);
         ++events;
         std::this_thread::sleep_for(microseconds{500});
     }
-    for (const unsigned long key : held) {
+    for (const unsigned long key : storm.held()) {
         window_->key(key, false);
         ++events;
     }
