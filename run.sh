@@ -9,8 +9,8 @@ cd -P "$(dirname "$0")"
 # shellcheck source=tools/setup-common.sh
 . tools/setup-common.sh
 case "$*" in
-  '') preset=default library=() ;;
-  --gles2) preset=gles2 library=(--gles2) ;;
+  '') preset=default build=program library=() ;;
+  --gles2) preset=gles2 build=program-gles2 library=(--gles2) ;;
   *) usage "./run.sh [--gles2]" ;;
 esac
 dir=$(build_dir "$preset")
@@ -20,15 +20,19 @@ tools/install-packages.sh
 [ -n "${CMAKE_PREFIX_PATH:-}" ] || deps/build-raylib.sh "${library[@]}"
 echo "==> building hello-raylib"
 # Measured: the program's build takes about 15 MB.
-[ -f "$dir/hello-raylib" ] || need_space build 30 "building the program"
+built=$(sed -n 's/^program=//p' "$dir/built-paths.txt" 2>/dev/null || true)
+if [ -z "$built" ] || [ ! -f "$built" ]; then
+  need_space build 30 "building the program"
+fi
 configure "$preset"
-cmake --build --preset "$preset" -j "$(nproc)" --target hello-raylib headless-run >/dev/null
+cmake --build --preset "$build" -j "$(nproc)" >/dev/null
+program=$(built_path "$dir" program)
 # Built: another set-up may go on while the program runs.
 unlock_checkout
 
 if [ -z "${DISPLAY:-}" ]; then
   echo "==> no display (DISPLAY is not set): running the program on a private virtual X server instead"
-  exec "$dir/headless/headless-run" "$dir/hello-raylib" "$dir"
+  exec "$(built_path "$dir" headless-run)" "$program" "$dir"
 fi
-echo "==> running $dir/hello-raylib (W, A, S, D move the square; Escape or closing the window ends it)"
-exec "$dir/hello-raylib"
+echo "==> running $program (W, A, S, D move the square; Escape or closing the window ends it)"
+exec "$program"

@@ -29,9 +29,9 @@ for preset in "${presets[@]}"; do
   configure "$preset"
   # The OpenGL ES build runs only the end-to-end checks, the compositor's and the test of
   # our patches.
-  targets=()
-  [ "$preset" != gles2 ] || targets=(--target e2e_tests desktop_tests differential_tests)
-  cmake --build --preset "$preset" -j "$(nproc)" "${targets[@]}" >/dev/null
+  build=$preset
+  [ "$preset" != gles2 ] || build=gles2-checks
+  cmake --build --preset "$build" -j "$(nproc)" >/dev/null
   echo "==> testing ($preset)"
   dir=$(build_dir "$preset")
   # Side by side, but for the tests that measure time, which run alone.

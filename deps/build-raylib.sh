@@ -137,9 +137,8 @@ done
 # paths written into the installed files are the prefix's.
 staging=$deps/staging$variant
 rm -rf "$staging" "$builds"
-# Measured: the sources' copies, their builds and the prefix take about 100 MB.
 mkdir -p "$deps"
-need_space "$deps" 150 "building raylib and GLFW"
+need_space "$deps" "$library_build_mb" "$library_build_what"
 kept_source glfw3
 glfw_src=$kept_tree glfw_name=$kept_name
 kept_source raylib

@@ -32,9 +32,26 @@ stamp_value() {
   sed -n "s/^$2: //p" "$1"
 }
 
-# The build folder of a configure preset of CMakePresets.json, from the checkout's top.
+# The build folder of a configure preset, as CMakePresets.json names it (the binaryDir of the
+# preset of that name), from the checkout's top.
 build_dir() {
-  if [ "$1" = default ]; then echo build; else echo "build/$1"; fi
+  local dir
+  dir=$(awk -v want="$1" '
+    /"buildPresets"/ { exit }
+    /"name":/ { name = $0; sub(/^[^:]*: *"/, "", name); sub(/".*/, "", name) }
+    /"binaryDir":/ && name == want { d = $0; sub(/^[^:]*: *"\$\{sourceDir\}\/?/, "", d); sub(/".*/, "", d); print d; exit }
+  ' "$checkout/CMakePresets.json")
+  [ -n "$dir" ] || fail "CMakePresets.json has no configure preset \"$1\" with a build folder"
+  echo "$dir"
+}
+
+# The path of what the build in DIR made for NAME (a target, or "program"), as the build
+# wrote it in DIR/built-paths.txt.
+built_path() {
+  local path
+  path=$(sed -n "s/^$2=//p" "$1/built-paths.txt" 2>/dev/null)
+  [ -n "$path" ] || fail "the build in $1 has made no $2; run the command again"
+  echo "$path"
 }
 
 # Configures the build of PRESET, quietly, afresh where the checkout has moved.
@@ -93,6 +110,11 @@ unlock_checkout() {
 }
 
 # Stops unless the file system holding DIR has about MB megabytes free for WHAT.
+# The space raylib's and GLFW's build needs (deps/build-raylib.sh): measured, the sources'
+# copies, their builds and the prefix take about 100 MB.
+# shellcheck disable=SC2034  # read by the scripts that source this
+library_build_mb=150 library_build_what="building raylib and GLFW"
+
 need_space() {
   local dir=$1 mb=$2 what=$3 free
   free=$(df -Pm "$dir" | awk 'NR == 2 { print $4 }')

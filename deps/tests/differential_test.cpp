@@ -5,6 +5,7 @@
 // frames, and under a compositor on screens of 30 and 16 bits an opaque visual.
 #include "compositor.hpp"
 #include "harness.hpp"
+#include "scenes.h"
 #include "window_manager.hpp"
 
 #include <gtest/gtest.h>
@@ -153,7 +154,7 @@ class Differential : public ::testing::Test {
         for (std::string line; std::getline(lines, line);) {
             const std::string name = line.substr(0, line.find(' '));
             const auto has = [&](const char* word) { return line.find(word) != std::string::npos; };
-            found.push_back({name, has(" raw"), has(" key"), has(" alone")});
+            found.push_back({name, has(SCENES_RAW), has(SCENES_KEY), has(SCENES_ALONE)});
         }
         return found;
     }
@@ -192,7 +193,7 @@ class Differential : public ::testing::Test {
                 return (keys = requested_keys(out, answered + 1)).has_value();
             })) {
                 window->tap_in_turn(*keys, 2);
-                std::ofstream{program->work_dir() / ("tapped-" + std::to_string(++answered))};
+                std::ofstream{program->work_dir() / (SCENES_TAPPED + std::to_string(++answered))};
             }
         }
         program->wait(120s);
@@ -212,7 +213,7 @@ class Differential : public ::testing::Test {
             std::istringstream words{line};
             std::string word;
             int number = 0;
-            if (!(words >> word >> number) || word != "tap" || number != request) {
+            if (!(words >> word >> number) || word != SCENES_TAP || number != request) {
                 continue;
             }
             std::vector<unsigned long> keys;

@@ -2,6 +2,7 @@
 // and writes nothing of it to standard error, which stays the process's own: what other
 // threads write there while the display opens goes there whole, and none of it is fatal.
 #include "harness.hpp"
+#include "scenes.h"
 
 #include <gtest/gtest.h>
 
@@ -186,8 +187,9 @@ std::string lines_of_chatter(const std::string& text)
 // How many lines the other thread said it wrote, or -1.
 int chatter_lines(const std::string& out)
 {
-    const auto at = out.find("chatter lines ");
-    return at == std::string::npos ? -1 : std::stoi(out.substr(at + 14));
+    const std::string said = SCENES_CHATTER_LINES;
+    const auto at = out.find(said);
+    return at == std::string::npos ? -1 : std::stoi(out.substr(at + said.size()));
 }
 
 // The scenes of our build only opening the window on `server`, with standard error
@@ -212,7 +214,7 @@ void expect_refusal_said(const RefusingServer& server, const std::string& standa
     const auto program = open_refused(server, standard_error);
     const auto ending = program->wait(harness::Clock::duration::zero());
     ASSERT_TRUE(ending && ending->exited && ending->code == 0) << program->report();
-    EXPECT_NE(program->out().find("window not opened"), std::string::npos) << program->out();
+    EXPECT_NE(program->out().find(SCENES_NOT_OPENED), std::string::npos) << program->out();
     EXPECT_EQ(glfw_error(program->out()), "X11: Failed to open display " + server.name() + ": " + said);
     EXPECT_EQ(program->err(), "");
 }

@@ -19,6 +19,8 @@
 // its Nth such request, and waits, without polling events, until a file named "tapped-N"
 // is in the working directory: by then each key named (by its X keysym name) has been
 // pressed and released, in order.
+#include "scenes.h"
+
 #include <raylib.h>
 
 #include <GL/gl.h>
@@ -331,13 +333,13 @@ static void resized_unseen(int frame) { resized_by(frame, SetWindowSize); }
 static void tap_keys(int request, const char* keysyms)
 {
     char done[32];
-    snprintf(done, sizeof done, "tapped-%d", request);
+    snprintf(done, sizeof done, SCENES_TAPPED "%d", request);
     // The answer is a file made in the working directory; watched before the request is made.
     const int changes = inotify_init1(IN_CLOEXEC);
     if (changes < 0 || inotify_add_watch(changes, ".", IN_CREATE | IN_MOVED_TO) < 0) {
         fail("cannot watch the working directory for the keys' answer");
     }
-    printf("tap %d %s\n", request, keysyms);
+    printf(SCENES_TAP " %d %s\n", request, keysyms);
     fflush(stdout);
     while (access(done, F_OK) != 0) {
         struct pollfd answer = {.fd = changes, .events = POLLIN, .revents = 0};
@@ -831,9 +833,9 @@ static int open_only(int with_chatter)
     if (with_chatter) {
         atomic_store(&chatter_stop, 1);
         pthread_join(thread, NULL);
-        printf("chatter lines %d\n", chatter_lines);
+        printf(SCENES_CHATTER_LINES "%d\n", chatter_lines);
     }
-    printf("window %s\n", ready ? "opened" : "not opened");
+    puts(ready ? SCENES_OPENED : SCENES_NOT_OPENED);
     if (ready) {
         CloseWindow();
     }
@@ -870,8 +872,8 @@ static const struct scene* scene_named(const char* name)
 static void list(void)
 {
     for (int i = 0; i < scene_count; ++i) {
-        printf("%s%s%s%s\n", scenes[i].name, scenes[i].raw ? " raw" : "", scenes[i].key ? " key" : "",
-               scenes[i].alone ? " alone" : "");
+        printf("%s%s%s%s\n", scenes[i].name, scenes[i].raw ? SCENES_RAW : "", scenes[i].key ? SCENES_KEY : "",
+               scenes[i].alone ? SCENES_ALONE : "");
     }
 }
 

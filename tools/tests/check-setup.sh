@@ -99,7 +99,7 @@ for mb in 40 70 120; do
   mount -t tmpfs -o "size=${mb}m" tmpfs "$work/disk-$mb"
   copy "$work/disk-$mb/checkout"
   expect "never built, $mb MB disk" "$work/disk-$mb/checkout" 1 \
-    '^error: only [0-9]+ MB free in .*, and building raylib and GLFW needs about 150 MB: free some space and run again$' \
+    "^error: only [0-9]+ MB free in .*, and $library_build_what needs about $library_build_mb MB: free some space and run again\$" \
     ./run.sh
   umount "$work/disk-$mb"
 done
