@@ -102,7 +102,8 @@ static void draw_3d(float angle)
     EndMode3D();
 }
 
-// Waits until the framebuffer has the window's new size, for at most two seconds.
+// Waits until the framebuffer has the window's new size, for at most two seconds: raylib
+// offers nothing to wait on for it, so its events are polled every 2 ms.
 static void resize(int w, int h)
 {
     SetWindowSize(w, h);
