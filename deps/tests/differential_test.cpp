@@ -114,11 +114,12 @@ class Differential : public ::testing::Test {
             return runs;
         }
         const bool multisampled = std::ranges::find(arguments, "--msaa") != arguments.end();
-        if (ours && stock && multisampled && (!ours->exited || !stock->exited) && emulated()) {
+        const auto emulation = multisampled ? emulated() : std::nullopt;
+        if (ours && stock && emulation && (!ours->exited || !stock->exited)) {
             const auto& killed = ours->exited ? *stock : *ours;
             runs.not_comparable = std::string{ours->exited ? "the stock build" : "ours"} + " was " +
                                   harness::describe(killed) + " running \"" + arguments.front() +
-                                  "\" with multisampling, under emulation (" + *emulated() +
+                                  "\" with multisampling, under emulation (" + *emulation +
                                   "), where llvmpipe's multisampling is killed at random in both builds: not held "
                                   "against our patches; ours: " +
                                   runs.ours->report();
@@ -192,6 +193,9 @@ class Differential : public ::testing::Test {
             while (program->wait_for_output(deadline - harness::Clock::now(), [&](const std::string& out) {
                 return (keys = requested_keys(out, answered + 1)).has_value();
             })) {
+                if (!keys) {
+                    break;
+                }
                 window->tap_in_turn(*keys, 2);
                 std::ofstream{program->work_dir() / (SCENES_TAPPED + std::to_string(++answered))};
             }

@@ -117,8 +117,8 @@ bool Program::wait_for_output(Clock::duration timeout, const std::function<bool(
     if (ending_) {
         return ready(out());
     }
-    return wait_for_files(
-        dir_, timeout, [&] { return ready(out()); }, pid_);
+    const auto written = [&] { return ready(out()); };
+    return wait_for_files(dir_, timeout, written, pid_);
 }
 
 }  // namespace harness

@@ -169,8 +169,8 @@ Sway::Sway(Output output)
                                         .unset = {"WAYLAND_DISPLAY", "SWAYSOCK", "XDG_CONFIG_HOME"},
                                         .user = user_});
     const fs::path ready = runtime / "x-display";
-    if (!harness::wait_for_files(
-            runtime, desktop_start_limit, [&] { return fs::exists(ready); }, compositor_->pid())) {
+    const auto started = [&] { return fs::exists(ready); };
+    if (!harness::wait_for_files(runtime, desktop_start_limit, started, compositor_->pid())) {
         throw std::runtime_error{"sway with Xwayland did not start: " + compositor_->report()};
     }
     std::istringstream{harness::read_whole(ready)} >> x_display_;
