@@ -6,8 +6,8 @@
 #              LABEL label            what it tests; the presets select by label
 #              [DISPLAY]              it starts X servers of its own: beside other tests it
 #                                     counts as two processors (the server and the program)
-#              [TIMING]               it measures time, so it runs alone (RUN_SERIAL); tests
-#                                     that do not run side by side (ctest -j)
+#              [TIMING]               what it holds rests on time, so it runs alone
+#                                     (RUN_SERIAL); the others run side by side (ctest -j)
 #              [EACH_OPENGL [SUFFIX suffix]]  a COMMAND once on each OpenGL path this build's
 #                                     raylib takes, as NAME-<path>SUFFIX (cmake/HelloOpenGLPaths.cmake)
 #              [TIMEOUT seconds]      60 unless given
