@@ -324,10 +324,19 @@ static void resized_by(int frame, void (*grow)(int w, int h))
 // The new size waited for before the frame's clear.
 static void resized(int frame) { resized_by(frame, resize); }
 
-// A larger size asked for before the frame's clear, not waited for: the framebuffer may
-// have it before the library has seen it (smaller, the frame read back would lie partly
-// outside the framebuffer).
-static void resized_unseen(int frame) { resized_by(frame, SetWindowSize); }
+// A larger size asked for before the frame's clear, and taken by the X server before it,
+// while the library sees it only at its next poll of events: the frame is drawn into a
+// framebuffer of the new size that the library has not seen (smaller, the frame read back
+// would lie partly outside the framebuffer). The round trip on the library's own
+// connection also brings the server's news of the size in ahead of that poll, so that what
+// each build has seen after the frame never depends on when the server answers.
+static void resize_unseen(int w, int h)
+{
+    SetWindowSize(w, h);
+    XSync(glfwGetX11Display(), 0);
+}
+
+static void resized_unseen(int frame) { resized_by(frame, resize_unseen); }
 
 // Asks for the keys to be tapped, its request number `request`, and waits for them
 // without polling events, so that the next poll sees every press and release at once.
