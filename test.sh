@@ -10,6 +10,8 @@ cd -P "$(dirname "$0")"
 # shellcheck source=tools/setup-common.sh
 . tools/setup-common.sh
 [ $# -eq 0 ] || usage "./test.sh (it takes no arguments)"
+[[ ${HELLO_TIME_SCALE:-1} =~ ^[1-9][0-9]?[0-9]?$ ]] ||
+  fail "HELLO_TIME_SCALE is \"$HELLO_TIME_SCALE\": set it to a whole number from 1 to 999 (how many times longer the tests may wait), or unset it"
 
 lock_checkout
 tools/install-packages.sh --test

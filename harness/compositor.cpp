@@ -8,8 +8,12 @@
 
 namespace harness {
 
+namespace {
+
 // Generous, as a loaded two-core machine starts a compositor slowly.
-constexpr auto start_limit = std::chrono::seconds{30};
+Clock::duration start_limit() { return time_limit(std::chrono::seconds{30}); }
+
+}  // namespace
 
 Compositor::Compositor(int depth, int width, int height) : display_{width, height, {}, depth}
 {
@@ -17,7 +21,7 @@ Compositor::Compositor(int depth, int width, int height) : display_{width, heigh
     // Ready once it holds the screen's compositing manager selection.
     Display* x = display_.connection();
     const ::Atom selection = XInternAtom(x, "_NET_WM_CM_S0", False);
-    if (!wait_until(x, start_limit, [&] { return XGetSelectionOwner(x, selection) != None; })) {
+    if (!wait_until(x, start_limit(), [&] { return XGetSelectionOwner(x, selection) != None; })) {
         throw std::runtime_error{"xcompmgr did not start on " + display_.name() + ": " + manager_->report()};
     }
 }

@@ -22,6 +22,7 @@
 #include "presented_frames.hpp"
 #include "program.hpp"
 #include "scoped_variable.hpp"
+#include "time_limit.hpp"
 #include "virtual_display.hpp"
 #include "waits.hpp"
 #include "x_server.hpp"

@@ -1,6 +1,8 @@
 // An X server of the harness's own; see virtual_display.hpp.
 #include "virtual_display.hpp"
 
+#include "time_limit.hpp"
+
 #include <X11/Xlib.h>
 #include <array>
 #include <cstdlib>
@@ -84,7 +86,7 @@ VirtualDisplay::VirtualDisplay(int width, int height, const std::vector<std::str
     close(ready[1]);
     std::string number;
     pollfd wait_for{.fd = ready[0], .events = POLLIN, .revents = 0};
-    const auto deadline = Clock::now() + seconds{20};
+    const auto deadline = Clock::now() + time_limit(seconds{20});
     while (number.find('\n') == std::string::npos && Clock::now() < deadline) {
         if (poll(&wait_for, 1, 100) > 0) {
             std::array<char, 16> buffer{};

@@ -16,7 +16,7 @@ using std::chrono::seconds;
 
 // How long a window manager may take to start: generous, as a loaded two-core machine
 // starts the larger ones slowly.
-constexpr auto start_limit = seconds{30};
+Clock::duration start_limit() { return time_limit(seconds{30}); }
 
 struct Known {
     std::string name;
@@ -60,7 +60,8 @@ std::string service_program(const std::string& service)
 // The session bus's address, once the bus has said it.
 std::string bus_address(Program& bus)
 {
-    if (!bus.wait_for_output(start_limit, [](const std::string& out) { return out.find('\n') != std::string::npos; })) {
+    if (!bus.wait_for_output(start_limit(),
+                             [](const std::string& out) { return out.find('\n') != std::string::npos; })) {
         throw std::runtime_error{"the session bus did not start: " + bus.report()};
     }
     const std::string out = bus.out();
@@ -161,12 +162,13 @@ WindowManager::WindowManager(const std::string& name, int width, int height)
     // at start) and a window of ours, mapped afresh, is framed: some name themselves before
     // they manage windows. twm names itself nowhere.
     Display* x = display_.connection();
-    if (name != "twm" && !wait_for_window_manager(x, start_limit)) {
-        throw WindowManagerUnavailable{name + " did not name itself on the root within 30 s on " + display_.name() +
-                                       ": " + manager_->report()};
+    if (name != "twm" && !wait_for_window_manager(x, start_limit())) {
+        throw WindowManagerUnavailable{name + " did not name itself on the root within " + in_seconds(start_limit()) +
+                                       " on " + display_.name() + ": " + manager_->report()};
     }
     bool framed = false;
-    for (const auto deadline = Clock::now() + start_limit; !framed && !manager_->ended() && Clock::now() < deadline;) {
+    for (const auto deadline = Clock::now() + start_limit();
+         !framed && !manager_->ended() && Clock::now() < deadline;) {
         const ::Window probe = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 10, 10, 0, 0, 0);
         XSelectInput(x, probe, StructureNotifyMask);  // told when it is reparented
         XMapWindow(x, probe);
@@ -176,8 +178,8 @@ WindowManager::WindowManager(const std::string& name, int width, int height)
         XSync(x, False);
     }
     if (!framed) {
-        throw WindowManagerUnavailable{name + " framed no window within 30 s on " + display_.name() + ": " +
-                                       manager_->report()};
+        throw WindowManagerUnavailable{name + " framed no window within " + in_seconds(start_limit()) + " on " +
+                                       display_.name() + ": " + manager_->report()};
     }
     // A window placed in the work area before the panel is in it, or before the current
     // desktop (whose work area counts) is named, would be placed as if there were no panel.
@@ -185,9 +187,9 @@ WindowManager::WindowManager(const std::string& name, int width, int height)
         return work_area(x).height < DisplayHeight(x, DefaultScreen(x)) &&
                !cardinals(x, DefaultRootWindow(x), "_NET_CURRENT_DESKTOP", 1).empty();
     };
-    if (found->has_panel && !wait_until(x, start_limit, panel_in_place)) {
-        throw WindowManagerUnavailable{name + "'s panel took no room within 30 s on " + display_.name() + ": " +
-                                       manager_->report()};
+    if (found->has_panel && !wait_until(x, start_limit(), panel_in_place)) {
+        throw WindowManagerUnavailable{name + "'s panel took no room within " + in_seconds(start_limit()) + " on " +
+                                       display_.name() + ": " + manager_->report()};
     }
 }
 

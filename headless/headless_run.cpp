@@ -28,7 +28,8 @@ int run(const fs::path& program_path, const fs::path& out_dir)
     harness::VirtualDisplay display;
     std::cout << "==> virtual X server on display " << display.name() << "\n";
     harness::Program program{program_path, {.display = display.name()}};
-    const auto window = harness::wait_for_window(display.connection(), expected::title, seconds{30}, &program);
+    const auto window =
+        harness::wait_for_window(display.connection(), expected::title, harness::time_limit(seconds{30}), &program);
     if (!window) {
         return fail("the program's window did not appear: " + program.report());
     }
@@ -45,7 +46,7 @@ int run(const fs::path& program_path, const fs::path& out_dir)
         expected::Square square = expected::find_square(frame->image);
         std::size_t since = frame->presented;
         while ((at_rest ? frame->presented < since + 2 : !square.visible) &&
-               frames.wait_past(frame->presented, seconds{10})) {
+               frames.wait_past(frame->presented, harness::time_limit(seconds{10}))) {
             auto next = frames.grab(*window);
             if (!next) {
                 return false;
@@ -68,7 +69,7 @@ int run(const fs::path& program_path, const fs::path& out_dir)
     bool saved = shot("1-start", false);
     for (const auto& [key, name] : {std::pair{XK_d, "2-after-D"}, std::pair{XK_s, "3-after-S"}}) {
         window->key(key, true);
-        frames.wait_past(frames.count() + 14, seconds{10});
+        frames.wait_past(frames.count() + 14, harness::time_limit(seconds{10}));
         window->key(key, false);
         saved = shot(name, true) && saved;
     }
@@ -77,7 +78,7 @@ int run(const fs::path& program_path, const fs::path& out_dir)
     }
 
     window->tap(XK_Escape);
-    const auto ending = program.wait(seconds{5});
+    const auto ending = program.wait(harness::time_limit(seconds{5}));
     if (!ending) {
         return fail("the program still runs 5 s after Escape");
     }

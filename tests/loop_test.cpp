@@ -1,6 +1,7 @@
 // The program's window loop: the real program, linked with the stand-in library,
 // run as a child process with a script of frames.
 #include "program.hpp"
+#include "time_limit.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -39,7 +40,7 @@ Outcome run_program(const std::string& frames, bool window_ready = true)
         {.environment = {"FAKE_RAYLIB_FRAMES=" + frames, std::string{"FAKE_RAYLIB_READY="} + (window_ready ? "1" : "0"),
                          "FAKE_RAYLIB_LOG=" + log.string()}}};
     Outcome run;
-    if (const auto ending = program.wait(std::chrono::seconds{30}); ending && ending->exited) {
+    if (const auto ending = program.wait(harness::time_limit(std::chrono::seconds{30})); ending && ending->exited) {
         run.exit_status = ending->code;
     }
     run.out = program.out();

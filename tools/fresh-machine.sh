@@ -108,8 +108,10 @@ if [ "$arch" != "$host_arch" ]; then
     *) qemu=$arch ;;
   esac
   needed+=(qemu-user-static binfmt-support)
+  # Emulated, every program runs many times slower: the tests wait ten times as long.
+  emulation=(HELLO_TIME_SCALE=10)
   # valgrind needs a processor model with 64-byte cache lines (qemu's default has 32): a Pi 4's.
-  [ "$arch" != arm64 ] || emulation=(QEMU_CPU=cortex-a72)
+  [ "$arch" != arm64 ] || emulation+=(QEMU_CPU=cortex-a72)
 fi
 missing=()
 for p in "${needed[@]}"; do

@@ -130,7 +130,7 @@ class Differential : public ::testing::Test {
             // this depth: if the stock build dies the same way there, the visual's driver failed.
             harness::VirtualDisplay bare{1024, 768, {}, screen_.depth};
             harness::Program there{HELLO_SCENES_STOCK, {.arguments = arguments, .display = bare.name()}};
-            const auto ending = there.wait(120s);
+            const auto ending = there.wait(harness::time_limit(120s));
             if (ending && !ending->exited && ending->signal == ours->signal) {
                 runs.not_comparable = "ours was " + harness::describe(*ours) + " running \"" + arguments.front() +
                                       "\" on its opaque visual, and the stock build is too on a bare screen of " +
@@ -148,7 +148,7 @@ class Differential : public ::testing::Test {
     static std::vector<Scene> scenes()
     {
         harness::Program list{HELLO_SCENES_OURS, {.arguments = {"--list"}}};
-        const auto ending = list.wait(10s);
+        const auto ending = list.wait(harness::time_limit(10s));
         EXPECT_TRUE(ending && ending->exited && ending->code == 0) << list.report();
         std::vector<Scene> found;
         std::istringstream lines{list.out()};
@@ -183,12 +183,13 @@ class Differential : public ::testing::Test {
     {
         auto program = std::make_unique<harness::Program>(
             executable, harness::ProgramOptions{.arguments = {scene}, .display = display().name()});
-        const auto window = harness::wait_for_window(display().connection(), "scenes", 30s, program.get());
+        const auto window =
+            harness::wait_for_window(display().connection(), "scenes", harness::time_limit(30s), program.get());
         EXPECT_TRUE(window) << program->report();
         if (window) {
             window->focus();
             int answered = 0;
-            const auto deadline = harness::Clock::now() + std::chrono::seconds{60};
+            const auto deadline = harness::Clock::now() + harness::time_limit(60s);
             std::optional<std::vector<unsigned long>> keys;
             while (program->wait_for_output(deadline - harness::Clock::now(), [&](const std::string& out) {
                 return (keys = requested_keys(out, answered + 1)).has_value();
@@ -200,7 +201,7 @@ class Differential : public ::testing::Test {
                 std::ofstream{program->work_dir() / (SCENES_TAPPED + std::to_string(++answered))};
             }
         }
-        program->wait(120s);
+        program->wait(harness::time_limit(120s));
         return program;
     }
 
@@ -233,7 +234,7 @@ class Differential : public ::testing::Test {
     {
         auto program = std::make_unique<harness::Program>(
             executable, harness::ProgramOptions{.arguments = arguments, .display = display().name()});
-        program->wait(120s);
+        program->wait(harness::time_limit(120s));
         return program;
     }
 
@@ -684,7 +685,8 @@ class DifferentialUnderTwm : public Differential {
         XSelectInput(x, probe, StructureNotifyMask);
         XMapWindow(x, probe);
         std::optional<harness::FrameExtents> extents;
-        harness::wait_until(x, 10s, [&] { return (extents = harness::frame_extents(x, probe)).has_value(); });
+        harness::wait_until(x, harness::time_limit(10s),
+                            [&] { return (extents = harness::frame_extents(x, probe)).has_value(); });
         XDestroyWindow(x, probe);
         XSync(x, False);
         return extents.value_or(harness::FrameExtents{});

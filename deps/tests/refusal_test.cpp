@@ -203,7 +203,7 @@ std::unique_ptr<harness::Program> open_refused(const RefusingServer& server, con
     const std::vector<int> closed = standard_error == "closed" ? std::vector<int>{2} : std::vector<int>{};
     auto program = std::make_unique<harness::Program>(
         HELLO_SCENES_OURS, harness::ProgramOptions{.arguments = arguments, .display = server.name(), .closed = closed});
-    program->wait(30s);
+    program->wait(harness::time_limit(30s));
     return program;
 }
 
@@ -250,7 +250,7 @@ TEST(Refusal, ServersReasonIsTheFirstLineOfItInTheErrorAndNothingOnStandardError
 void expect_chatter_whole(const char* scenes, const std::string& display, bool only_chatter)
 {
     harness::Program program{scenes, {.arguments = {"open", "chatter"}, .display = display}};
-    const auto ending = program.wait(60s);
+    const auto ending = program.wait(harness::time_limit(60s));
     const std::string how = ending ? harness::describe(*ending) : "still running";
     ASSERT_TRUE(ending && ending->exited && ending->code == 0) << how;
     const int lines = chatter_lines(program.out());

@@ -1,6 +1,8 @@
 // Starting child processes and waiting for them; see child_process.hpp.
 #include "child_process.hpp"
 
+#include "time_limit.hpp"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -145,6 +147,8 @@ pid_t start_child(const ChildOptions& options)
         _exit(126);
     }
     reset_signals();
+    // A process group of its own, so that ending it ends whatever it started too.
+    setpgid(0, 0);
     // Another user next: changing the ids clears the death signal.
     if (options.user &&
         (setgroups(0, nullptr) != 0 || setresgid(options.user->gid, options.user->gid, options.user->gid) != 0 ||
@@ -233,11 +237,19 @@ void end_child(pid_t pid)
     if (pid <= 0) {
         return;
     }
-    kill(pid, SIGTERM);
-    if (!wait_child(pid, seconds{5})) {
-        kill(pid, SIGKILL);
-        wait_child(pid, seconds{5});
+    // Its whole process group: a helper's own children (a shell's, a window manager's)
+    // must not outlive it. The group outlives the child while any of them is left.
+    const auto signal_group = [pid](int signal) {
+        if (kill(-pid, signal) != 0) {
+            kill(pid, signal);
+        }
+    };
+    signal_group(SIGTERM);
+    if (!wait_child(pid, time_limit(seconds{5}))) {
+        signal_group(SIGKILL);
+        wait_child(pid, time_limit(seconds{5}));
     }
+    kill(-pid, SIGKILL);  // what ignored SIGTERM
 }
 
 }  // namespace harness

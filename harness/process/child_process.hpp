@@ -60,7 +60,8 @@ std::optional<ExitStatus> wait_child(pid_t pid, Clock::duration timeout);
 // A descriptor of the process `pid` (a pidfd), readable once it has ended, for the caller to
 // close; -1 where the kernel gives none.
 int process_descriptor(pid_t pid);
-// Ends the child `pid`: SIGTERM, then SIGKILL if it does not go.
+// Ends the child `pid` and whatever it started (its process group, which start_child
+// gives it): SIGTERM, then SIGKILL if it does not go, and SIGKILL for what is left.
 void end_child(pid_t pid);
 
 }  // namespace harness

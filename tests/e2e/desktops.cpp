@@ -22,7 +22,7 @@ using harness::Clock;
 
 // How long a window manager or compositor may take to start: generous, as a loaded
 // two-core machine starts a compositor slowly.
-constexpr auto desktop_start_limit = seconds{30};
+Clock::duration desktop_start_limit() { return harness::time_limit(seconds{30}); }
 
 // The first entry of `dir` whose name starts with `prefix` and does not end in ".lock".
 std::optional<fs::path> entry_starting(const fs::path& dir, const std::string& prefix)
@@ -41,7 +41,7 @@ std::optional<fs::path> entry_starting(const fs::path& dir, const std::string& p
 std::string run(const std::string& tool, const harness::ProgramOptions& options)
 {
     harness::Program program{tool, options};
-    const auto ending = program.wait(desktop_start_limit);
+    const auto ending = program.wait(desktop_start_limit());
     if (!ending || !ending->exited || ending->code != 0) {
         throw std::runtime_error{tool + " failed: " + program.report()};
     }
@@ -170,7 +170,7 @@ Sway::Sway(Output output)
                                         .user = user_});
     const fs::path ready = runtime / "x-display";
     const auto started = [&] { return fs::exists(ready); };
-    if (!harness::wait_for_files(runtime, desktop_start_limit, started, compositor_->pid())) {
+    if (!harness::wait_for_files(runtime, desktop_start_limit(), started, compositor_->pid())) {
         throw std::runtime_error{"sway with Xwayland did not start: " + compositor_->report()};
     }
     std::istringstream{harness::read_whole(ready)} >> x_display_;

@@ -123,6 +123,12 @@ TEST_F(OnAFrenchKeyboard, KeyAtWsPlaceMovesTheSquareUpAndTheKeyLabelledWDoesNot)
 // OnEachOpenGL (this suite, and the suites instantiated under that name) once per path.
 class OnEachOpenGL : public OnDisplay {};
 
+// The tests that measure time (frames a second, a tap shorter than a frame, an end within
+// a second, key events at a rate) are in suites whose names end in "Timed", and so run
+// alone: nothing else then loads the machine while they measure.
+class OnDisplayTimed : public OnDisplay {};
+class OnEachOpenGLTimed : public OnDisplay {};
+
 TEST_F(OnEachOpenGL, WindowIsTitledAndSized)
 {
     EXPECT_EQ(window_->net_wm_name(), expected::title);
@@ -218,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(Edges, PastEdge,
                          [](const auto& info) { return std::string{info.param.name}; });
 
 // 10 pixels in each frame presented while the key is held, exactly, at 60 frames a second.
-TEST_F(OnDisplay, HoldingAKeyMovesTheSquare10PixelsAFrameAt60FramesASecond)
+TEST_F(OnDisplayTimed, HoldingAKeyMovesTheSquare10PixelsAFrameAt60FramesASecond)
 {
     // From the left edge, so a second's travel to the right stays in the window.
     const Square from = hold_until({XK_a}, [](const Square& s) { return s.visible && s.x <= 0; });
@@ -245,7 +251,7 @@ TEST_F(OnDisplay, HoldingAKeyMovesTheSquare10PixelsAFrameAt60FramesASecond)
 // held a few milliseconds) moves the square one step, never none and never two. A tap
 // that took this process longer than 10 ms to send (it was not run in time) may have
 // lasted a frame, and is sent again.
-TEST_F(OnEachOpenGL, TapsShorterThanAFrameEachMoveTheSquareOneStep)
+TEST_F(OnEachOpenGLTimed, TapsShorterThanAFrameEachMoveTheSquareOneStep)
 {
     for (const milliseconds held : {milliseconds{0}, milliseconds{3}, milliseconds{8}}) {
         int taps = 0;
@@ -273,7 +279,7 @@ TEST_F(OnEachOpenGL, TapsShorterThanAFrameEachMoveTheSquareOneStep)
     }
 }
 
-TEST_F(OnEachOpenGL, EscapeEndsTheProgramWithinASecondWithStatusZero)
+TEST_F(OnEachOpenGLTimed, EscapeEndsTheProgramWithinASecondWithStatusZero)
 {
     window_->tap(XK_Escape);
     expect_clean_exit(seconds{1}, "a second after Escape");
@@ -282,7 +288,7 @@ TEST_F(OnEachOpenGL, EscapeEndsTheProgramWithinASecondWithStatusZero)
 TEST_F(OnEachOpenGL, CloseControlEndsTheProgramWithStatusZero)
 {
     window_->request_close();
-    expect_clean_exit(seconds{5}, "the window manager's close request");
+    expect_clean_exit(5 * slow, "the window manager's close request");
 }
 
 TEST_F(OnDisplay, OutputIsOnlyTheLibrarysLogAndNoFileIsWritten)
@@ -291,7 +297,7 @@ TEST_F(OnDisplay, OutputIsOnlyTheLibrarysLogAndNoFileIsWritten)
     // Keys are handled in order: once this move shows, F12 has been seen.
     hold_until_moved({XK_d});
     window_->tap(XK_Escape);
-    expect_clean_exit(seconds{5}, "Escape");
+    expect_clean_exit(5 * slow, "Escape");
     if (HasFatalFailure()) {
         return;
     }
@@ -316,7 +322,7 @@ TEST_F(OnDisplay, OutputIsOnlyTheLibrarysLogAndNoFileIsWritten)
 TEST_F(OnEachOpenGL, LogSaysWhichOpenGLItGot)
 {
     window_->tap(XK_Escape);
-    expect_clean_exit(seconds{5}, "Escape");
+    expect_clean_exit(5 * slow, "Escape");
     std::smatch version;
     const std::string out = program_->out();
     ASSERT_TRUE(
@@ -382,7 +388,7 @@ INSTANTIATE_TEST_SUITE_P(Started, ClosedDescriptors,
                              return name;
                          });
 
-TEST_F(OnDisplay, LostDisplayEndsTheProgramWithinASecondSayingSo)
+TEST_F(OnDisplayTimed, LostDisplayEndsTheProgramWithinASecondSayingSo)
 {
     frames_.reset();  // it speaks to the server that goes
     display_->kill_server();
@@ -401,7 +407,7 @@ TEST_F(OnDisplay, WindowDestroyedByAnotherProgramEndsItSayingSoInOneLine)
 {
     frames_.reset();  // it watches the window that goes
     window_->destroy();
-    const auto ending = program_->wait(seconds{5});
+    const auto ending = program_->wait(5 * slow);
     ASSERT_TRUE(ending) << "still running after its window was destroyed";
     EXPECT_EQ(harness::describe(*ending), "exited with status 1");
     EXPECT_THAT(program_->err(),
@@ -412,7 +418,7 @@ TEST_F(OnDisplay, WindowDestroyedByAnotherProgramEndsItSayingSoInOneLine)
 // Random presses and releases at a high rate, several keys held at once, for
 // HELLO_STORM_SECONDS (5 by default). The movement keys lean towards the centre, so
 // the square stays where it can be found.
-TEST_F(OnDisplay, KeyStormLeavesTheProgramSound)
+TEST_F(OnDisplayTimed, KeyStormLeavesTheProgramSound)
 {
     const char* seconds_setting = std::getenv("HELLO_STORM_SECONDS");
     const auto length = seconds{seconds_setting != nullptr ? std::atoi(seconds_setting) : 5};

@@ -14,9 +14,10 @@ read -a wrapper <<<"$HELLO_E2E_WRAP"
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 status=0
-timeout --kill-after=5 60 "${wrapper[@]}" "$probe" >"$log" 2>&1 || status=$?
+limit=$((60 * ${HELLO_TIME_SCALE:-1}))  # longer on a slow machine
+timeout --kill-after=5 "$limit" "${wrapper[@]}" "$probe" >"$log" 2>&1 || status=$?
 if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
-  echo "skipped: valgrind cannot end a process whose other thread is blocked here (its probe ran on for 60 s)"
+  echo "skipped: valgrind cannot end a process whose other thread is blocked here (its probe ran on for $limit s)"
   exit 77
 elif [ "$status" -ne 0 ]; then
   echo "skipped: valgrind cannot run here: $(grep -m1 -vE '^==[0-9]+== *$' "$log" || echo "it exited with status $status")"

@@ -40,8 +40,8 @@ inline std::string program_path()
 }
 
 // Generous limits: the tests must pass on a loaded two-core machine, and under a wrapper
-// that runs the program many times slower.
-inline const Clock::duration slow = wrapper().empty() ? Clock::duration{seconds{1}} : Clock::duration{seconds{20}};
+// that runs the program many times slower; longer still on a slow machine.
+inline const Clock::duration slow = harness::time_limit(wrapper().empty() ? seconds{1} : seconds{20});
 inline const Clock::duration start_limit = 30 * slow;
 inline const Clock::duration frame_limit = 10 * slow;
 

@@ -99,7 +99,7 @@ TEST(WithoutWindow, ProgramSaysWhyInOneLineAndExitsWithStatusOne)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         harness::Program program{program_path(), c.run};
-        const auto ending = program.wait(seconds{10});
+        const auto ending = program.wait(harness::time_limit(seconds{10}));
         ASSERT_TRUE(ending) << "still running without a window";
         EXPECT_TRUE(ending->exited) << harness::describe(*ending);
         EXPECT_EQ(ending->code, 1);

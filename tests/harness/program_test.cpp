@@ -2,6 +2,7 @@
 // and what the child must not inherit.
 #include "program.hpp"
 #include "scoped_variable.hpp"
+#include "time_limit.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <poll.h>
 #include <string>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -42,7 +44,7 @@ TEST(Runner, WrapperWordsSplitOnSpacesAndABackslashKeepsOne)
 TEST(Runner, ProgramThatCannotBeRunSaysWhyAndEndsAtOnce)
 {
     harness::Program program{"/nonexistent/hello-raylib"};
-    const auto ending = program.wait(seconds{10});
+    const auto ending = program.wait(harness::time_limit(seconds{10}));
     ASSERT_TRUE(ending) << "still running";
     EXPECT_EQ(harness::describe(*ending), "exited with status 127");
     EXPECT_THAT(program.err(), testing::HasSubstr("/nonexistent/hello-raylib: No such file or directory"));
@@ -76,7 +78,7 @@ TEST(Runner, ChildThatCannotBeSetUpSaysWhy)
         options.keep_fd = c.keep_fd;
         options.work_dir = c.work_dir;
         const pid_t pid = harness::start_child(options);
-        const auto ending = harness::wait_child(pid, seconds{10});
+        const auto ending = harness::wait_child(pid, harness::time_limit(seconds{10}));
         std::string said(256, '\0');
         said.resize(static_cast<std::size_t>(std::max(pread(err, said.data(), said.size(), 0), ssize_t{0})));
         close(err);
@@ -92,11 +94,32 @@ TEST(Runner, ChildHoldsNoDescriptorOfTheCallersButItsOwnThree)
     const int leaked = open("/dev/null", O_RDONLY);
     // ls lists its own descriptors: 0, 1, 2 and the one it reads the listing through.
     harness::Program program{"ls", {.wrapper = {"/bin/sh", "-c", "exec ls /proc/self/fd"}}};
-    const auto ending = program.wait(seconds{10});
+    const auto ending = program.wait(harness::time_limit(seconds{10}));
     close(leaked);
     ASSERT_GE(leaked, 3);
     ASSERT_TRUE(ending && ending->exited && ending->code == 0) << program.report();
     EXPECT_EQ(program.out(), "0\n1\n2\n3\n");
+}
+
+// A program ended by its runner takes with it what it started: a helper's own children (a
+// shell's, a window manager's) do not outlive it.
+TEST(Runner, EndingAProgramEndsWhatItStarted)
+{
+    int started = -1;
+    {
+        harness::Program shell{"/bin/sh", {.wrapper = {"/bin/sh", "-c", "sleep 300 & echo $!; wait"}}};
+        ASSERT_TRUE(shell.wait_for_output(harness::time_limit(seconds{10}), [](const std::string& out) {
+            return out.find('\n') != std::string::npos;
+        })) << shell.report();
+        const int sleeper = harness::process_descriptor(std::stoi(shell.out()));
+        ASSERT_GE(sleeper, 0) << "the shell's child is gone already, or the kernel gives no pidfd";
+        started = sleeper;
+    }
+    // Readable once it has ended.
+    pollfd ended{.fd = started, .events = POLLIN, .revents = 0};
+    const auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(harness::time_limit(seconds{10}));
+    EXPECT_EQ(poll(&ended, 1, static_cast<int>(limit.count())), 1) << "the shell's child outlived it";
+    close(started);
 }
 
 TEST(RunnerDeathTest, TemporaryFilesAreRemovedWhenTheTestsAreStopped)

@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 using harness::Clock;
 
 // As long as the end-to-end tests give the program to show its first frame.
-const Clock::duration start_limit = seconds{30};
+const Clock::duration start_limit = harness::time_limit(seconds{30});
 
 // Waits until the headless run `run` has begun its screenshots, or has ended.
 void wait_for_first_screenshot(harness::Program& run)
@@ -64,7 +64,7 @@ TEST(HeadlessRun, XServerThatDiesEndsItSayingSoAndLeavesNothingBehind)
         const std::vector<pid_t> servers = children_running(run.pid(), "Xvfb");
         ASSERT_EQ(servers.size(), 1U) << run.out() << run.report();
         kill(servers.front(), SIGKILL);
-        const auto ending = run.wait(seconds{20});
+        const auto ending = run.wait(harness::time_limit(seconds{20}));
         ASSERT_TRUE(ending) << "still running after its X server died";
         EXPECT_EQ(harness::describe(*ending), "exited with status 1");
         const std::regex in_order{"==> virtual X server on display (:[0-9]+)\n==> screenshots\n"
@@ -91,7 +91,7 @@ TEST(HeadlessRun, StoppedBySignalLeavesNothingBehindAndABadTmpdirIsNamed)
             wait_for_first_screenshot(run);
             ASSERT_FALSE(run.ended()) << run.out() << run.report();
             kill(run.pid(), signal);
-            const auto ending = run.wait(seconds{10});
+            const auto ending = run.wait(harness::time_limit(seconds{10}));
             ASSERT_TRUE(ending) << "still running after the signal";
             EXPECT_FALSE(ending->exited) << harness::describe(*ending);
             EXPECT_EQ(ending->signal, signal);
@@ -99,7 +99,7 @@ TEST(HeadlessRun, StoppedBySignalLeavesNothingBehindAndABadTmpdirIsNamed)
         EXPECT_TRUE(fs::is_empty(tmp)) << "left in " << tmp.string();
     }
     harness::Program run{HELLO_HEADLESS_RUN, {.arguments = arguments, .environment = {"TMPDIR=/nonexistent"}}};
-    const auto ending = run.wait(seconds{10});
+    const auto ending = run.wait(harness::time_limit(seconds{10}));
     ASSERT_TRUE(ending) << "still running";
     EXPECT_EQ(harness::describe(*ending), "exited with status 1");
     EXPECT_EQ(run.err(), "error: TMPDIR is \"/nonexistent\", which cannot hold temporary files (No such file or "

@@ -1,6 +1,7 @@
 // The tests' main, run on a probe of three tests: a filter pattern that names no test fails
 // the run whatever else it names, and a skip exits 77 saying why on one line.
 #include "program.hpp"
+#include "time_limit.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -34,7 +35,7 @@ TEST(TestMain, PatternNamingNoTestFailsTheRunAndASkipSaysWhy)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.arguments));
         harness::Program probe{HELLO_MAIN_PROBE, {.arguments = c.arguments, .unset = {"GTEST_FILTER"}}};
-        const auto ending = probe.wait(std::chrono::seconds{10});
+        const auto ending = probe.wait(harness::time_limit(std::chrono::seconds{10}));
         ASSERT_TRUE(ending) << "still running";
         EXPECT_EQ(harness::describe(*ending), "exited with status " + std::to_string(c.status));
         const std::string said = probe.out() + probe.err();

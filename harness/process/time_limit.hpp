@@ -1,0 +1,22 @@
+// How long the tests, the harness and the headless run wait for anything: a limit set for
+// a quiet machine, times HELLO_TIME_SCALE (a whole number, 1 unless set) on a slow one,
+// such as another architecture's emulation. The one place every such limit comes from.
+#pragma once
+
+#include "child_process.hpp"
+
+#include <string>
+
+namespace harness {
+
+// HELLO_TIME_SCALE, read once. Throws std::runtime_error, saying so, when it is set to
+// anything but a whole number of 1 or more.
+int time_scale();
+
+// `quiet` times time_scale().
+Clock::duration time_limit(Clock::duration quiet);
+
+// A limit as a failure says it: "30 s".
+std::string in_seconds(Clock::duration limit);
+
+}  // namespace harness
