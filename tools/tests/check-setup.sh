@@ -57,7 +57,7 @@ expect() {
 }
 
 
-echo "== unknown arguments: a usage line, exit 2, nothing done"
+echo "== unknown arguments or settings: one line, exit 2 (1 for a setting), nothing done"
 copy "$work/fresh"
 while read -r command; do
   # shellcheck disable=SC2086  # the words of the command
@@ -74,6 +74,8 @@ tools/static-checks.sh --build
 tools/fresh-machine.sh bookworm trixie
 packaging/check-package.sh build
 COMMANDS
+expect "./test.sh with a time scale that is no whole number" "$work/fresh" 1 '^error: HELLO_TIME_SCALE is "1.5": ' \
+  env HELLO_TIME_SCALE=1.5 ./test.sh
 [ ! -e "$work/fresh/build" ] || { echo "FAILED: a usage error left $work/fresh/build"; failures=$((failures + 1)); }
 
 echo "== no network: the library's sources are kept with the project, so all builds offline"
