@@ -10,7 +10,7 @@
 namespace harness {
 
 // HELLO_TIME_SCALE, read once. Throws std::runtime_error, saying so, when it is set to
-// anything but a whole number of 1 or more.
+// anything but a whole number from 1 to 999.
 int time_scale();
 
 // `quiet` times time_scale().
