@@ -94,15 +94,18 @@ macro(hello_gtest suffix environment)
   if(DEFINED arg_FILTER)
     set(filter TEST_FILTER "${arg_FILTER}")
   endif()
-  set(test_suffix "${suffix}")
+  # Given only when there is one: CMake 3.31 warns of an empty keyword's value.
+  set(test_suffix "")
   if(arg_EACH_OPENGL)
-    set(test_suffix "-opengl${suffix}")
+    set(test_suffix TEST_SUFFIX "-opengl${suffix}")
+  elseif(NOT "${suffix}" STREQUAL "")
+    set(test_suffix TEST_SUFFIX "${suffix}")
   endif()
   get_property(count GLOBAL PROPERTY HELLO_GTEST_COUNT)
   math(EXPR count "${count} + 1")
   set_property(GLOBAL PROPERTY HELLO_GTEST_COUNT ${count})
   math(EXPR listing "5 * ${HELLO_TIME_SCALE}")
-  gtest_discover_tests(${arg_GTEST} ${filter} TEST_SUFFIX "${test_suffix}" TEST_LIST hello_gtest_${count} NO_PRETTY_VALUES
+  gtest_discover_tests(${arg_GTEST} ${filter} ${test_suffix} TEST_LIST hello_gtest_${count} NO_PRETTY_VALUES
                        DISCOVERY_TIMEOUT ${listing} PROPERTIES ${ARGN})
   # After the tests' own file, which the call above has just added.
   set(rule "${CMAKE_CURRENT_BINARY_DIR}/hello_gtest_${count}_rule.cmake")
