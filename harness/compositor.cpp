@@ -2,18 +2,10 @@
 #include "compositor.hpp"
 
 #include <X11/Xlib.h>
-#include <chrono>
 #include <stdexcept>
 #include <vector>
 
 namespace harness {
-
-namespace {
-
-// Generous, as a loaded two-core machine starts a compositor slowly.
-Clock::duration start_limit() { return time_limit(std::chrono::seconds{30}); }
-
-}  // namespace
 
 Compositor::Compositor(int depth, int width, int height) : display_{width, height, {}, depth}
 {

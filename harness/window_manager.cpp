@@ -12,11 +12,6 @@ namespace harness {
 namespace {
 
 using std::chrono::milliseconds;
-using std::chrono::seconds;
-
-// How long a window manager may take to start: generous, as a loaded two-core machine
-// starts the larger ones slowly.
-Clock::duration start_limit() { return time_limit(seconds{30}); }
 
 struct Known {
     std::string name;

@@ -28,6 +28,8 @@ int time_scale()
 
 Clock::duration time_limit(Clock::duration quiet) { return quiet * time_scale(); }
 
+Clock::duration start_limit() { return time_limit(std::chrono::seconds{30}); }
+
 std::string in_seconds(Clock::duration limit)
 {
     return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(limit).count()) + " s";

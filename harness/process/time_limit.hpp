@@ -16,6 +16,10 @@ int time_scale();
 // `quiet` times time_scale().
 Clock::duration time_limit(Clock::duration quiet);
 
+// How long a helper (a window manager, a compositor, a session bus) may take to start:
+// generous, as a loaded two-core machine starts the larger ones slowly.
+Clock::duration start_limit();
+
 // A limit as a failure says it: "30 s".
 std::string in_seconds(Clock::duration limit);
 

@@ -3,7 +3,6 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
-#include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -12,17 +11,12 @@
 #include <stdexcept>
 #include <unistd.h>
 
-using std::chrono::seconds;
 
 namespace e2e {
 namespace {
 
 namespace fs = std::filesystem;
 using harness::Clock;
-
-// How long a window manager or compositor may take to start: generous, as a loaded
-// two-core machine starts a compositor slowly.
-Clock::duration desktop_start_limit() { return harness::time_limit(seconds{30}); }
 
 // The first entry of `dir` whose name starts with `prefix` and does not end in ".lock".
 std::optional<fs::path> entry_starting(const fs::path& dir, const std::string& prefix)
@@ -41,7 +35,7 @@ std::optional<fs::path> entry_starting(const fs::path& dir, const std::string& p
 std::string run(const std::string& tool, const harness::ProgramOptions& options)
 {
     harness::Program program{tool, options};
-    const auto ending = program.wait(desktop_start_limit());
+    const auto ending = program.wait(harness::start_limit());
     if (!ending || !ending->exited || ending->code != 0) {
         throw std::runtime_error{tool + " failed: " + program.report()};
     }
@@ -170,7 +164,7 @@ Sway::Sway(Output output)
                                         .user = user_});
     const fs::path ready = runtime / "x-display";
     const auto started = [&] { return fs::exists(ready); };
-    if (!harness::wait_for_files(runtime, desktop_start_limit(), started, compositor_->pid())) {
+    if (!harness::wait_for_files(runtime, harness::start_limit(), started, compositor_->pid())) {
         throw std::runtime_error{"sway with Xwayland did not start: " + compositor_->report()};
     }
     std::istringstream{harness::read_whole(ready)} >> x_display_;
