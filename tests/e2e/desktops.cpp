@@ -11,7 +11,6 @@
 #include <stdexcept>
 #include <unistd.h>
 
-
 namespace e2e {
 namespace {
 
