@@ -64,49 +64,6 @@ int on_x_error(Display* display, XErrorEvent* error)
                  static_cast<int>(error->request_code));
     std::exit(EXIT_FAILURE);
 }
-}  // namespace
-
-void init_window(std::int32_t width, std::int32_t height, std::string_view title)
-{
-    if (title.find('\0') != std::string_view::npos) {
-        std::fputs("hello-raylib: the window title holds a NUL character and cannot be used\n", stderr);
-        std::exit(EXIT_FAILURE);
-    }
-    open_standard_descriptors();
-    // Standard output carries only the library's log: a reader that goes away (a closed
-    // pipe) must not end the program.
-    static_cast<void>(std::signal(SIGPIPE, SIG_IGN));
-    static_cast<void>(XSetErrorHandler(on_x_error));
-    // The library reads the title only while it creates the window.
-    const std::string terminated{title};
-    InitWindow(width, height, terminated.c_str());
-}
-
-bool is_window_ready() { return IsWindowReady(); }
-
-namespace {
-// The library needs 5 descriptors beyond the three standard ones (the X connection, its
-// own pipe, OpenGL's files): measured with Mesa's software OpenGL, where a limit of 8 runs
-// and 7 does not. A driver may need more.
-constexpr int descriptors_needed = 5;
-
-// How many more descriptors the process can open now, up to descriptors_needed.
-int free_descriptors()
-{
-    std::array<int, descriptors_needed> opened{};
-    int count = 0;
-    while (count < descriptors_needed) {
-        const int fd = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
-        if (fd < 0) {
-            break;
-        }
-        opened.at(static_cast<std::size_t>(count++)) = fd;
-    }
-    for (int i = 0; i < count; ++i) {
-        close(opened.at(static_cast<std::size_t>(i)));
-    }
-    return count;
-}
 
 // A connection to the X server, and what the server said if it refused it. libxcb writes
 // a refusal's reason to standard error itself; here it is taken from there instead, so
@@ -146,10 +103,76 @@ Connection connect_quietly(const char* name)
     made.refusal = made.refusal.substr(0, made.refusal.find('\n'));
     return made;
 }
+
+// What the server answered the program's own connection, made before the library's: its
+// error (0 when it let the program in), the screen asked for, and its refusal's reason.
+struct Answer {
+    int error = 0;
+    int screen = 0;
+    std::string refusal;
+};
+Answer first_answer;
 }  // namespace
 
-// The library does not say why, so the process and the X server are asked what they offer:
-// the program's only words with the server, and only once the library has failed.
+void init_window(std::int32_t width, std::int32_t height, std::string_view title)
+{
+    if (title.find('\0') != std::string_view::npos) {
+        std::fputs("hello-raylib: the window title holds a NUL character and cannot be used\n", stderr);
+        std::exit(EXIT_FAILURE);
+    }
+    open_standard_descriptors();
+    // Standard output carries only the library's log: a reader that goes away (a closed
+    // pipe) must not end the program.
+    static_cast<void>(std::signal(SIGPIPE, SIG_IGN));
+    static_cast<void>(XSetErrorHandler(on_x_error));
+    // The library reads the title only while it creates the window.
+    const std::string terminated{title};
+    // libxcb writes a refusing server's reason to standard error itself, ahead of any line
+    // of the program's. So the program connects first, quietly, and leaves the display to
+    // the library only once the server has let it in; its connection is closed before the
+    // library's is made, so that a server with room for one more client takes the library's.
+    const char* name = std::getenv("DISPLAY");
+    if (name == nullptr || *name == '\0') {
+        return;
+    }
+    {
+        const Connection probe = connect_quietly(name);
+        first_answer = {xcb_connection_has_error(probe.connection.get()), probe.screen, probe.refusal};
+    }
+    if (first_answer.error == 0) {
+        InitWindow(width, height, terminated.c_str());
+    }
+}
+
+bool is_window_ready() { return IsWindowReady(); }
+
+namespace {
+// The library needs 5 descriptors beyond the three standard ones (the X connection, its
+// own pipe, OpenGL's files): measured with Mesa's software OpenGL, where a limit of 8 runs
+// and 7 does not. A driver may need more.
+constexpr int descriptors_needed = 5;
+
+// How many more descriptors the process can open now, up to descriptors_needed.
+int free_descriptors()
+{
+    std::array<int, descriptors_needed> opened{};
+    int count = 0;
+    while (count < descriptors_needed) {
+        const int fd = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+        if (fd < 0) {
+            break;
+        }
+        opened.at(static_cast<std::size_t>(count++)) = fd;
+    }
+    for (int i = 0; i < count; ++i) {
+        close(opened.at(static_cast<std::size_t>(i)));
+    }
+    return count;
+}
+
+}  // namespace
+
+// The library does not say why, so the process and the X server are asked what they offer.
 std::string window_failure()
 {
 #ifdef HELLO_OPENGL
@@ -172,17 +195,20 @@ std::string window_failure()
                " files at once (ulimit -n), too few for the X connection and OpenGL; raise the limit";
     }
     const std::string display = std::string{"\""} + name + "\"";
-    const Connection server = connect_quietly(name);
-    const int error = xcb_connection_has_error(server.connection.get());
-    if (error == XCB_CONN_CLOSED_INVALID_SCREEN) {
-        return "the X server of the display " + display + " has no screen " + std::to_string(server.screen);
+    if (first_answer.error == XCB_CONN_CLOSED_INVALID_SCREEN) {
+        return "the X server of the display " + display + " has no screen " + std::to_string(first_answer.screen);
     }
-    if (error != 0) {
-        if (!server.refusal.empty()) {
-            return "the X server of the display " + display + " refuses this user: " + server.refusal +
+    if (first_answer.error != 0) {
+        if (!first_answer.refusal.empty()) {
+            return "the X server of the display " + display + " refuses this user: " + first_answer.refusal +
                    "; check XAUTHORITY, or ask the display's owner to let you in (xhost)";
         }
         return "no X server answers on the display " + display;
+    }
+    // The server let the program in, and the library failed after: its OpenGL.
+    const Connection server = connect_quietly(name);
+    if (xcb_connection_has_error(server.connection.get()) != 0) {
+        return "the X server of the display " + display + " went away while the window opened";
     }
     constexpr std::string_view glx_name = "GLX";
     const auto cookie =

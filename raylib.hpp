@@ -22,12 +22,13 @@ struct Color {
 using Key = std::uint8_t;
 
 // Opens the window. A title holding a NUL character cannot be handed to the library:
-// the program then stops with a message on standard error and exit status 1. From here
-// on a log reader that goes away does not end the program, and an error the X server
-// reports (such as for a window another program destroyed) ends it with one line
-// naming it and exit status 1.
+// the program then stops with a message on standard error and exit status 1. The display
+// is asked first, quietly, whether it lets the program in; where it does not, the library
+// is not started and nothing is written to standard error. From here on a log reader that
+// goes away does not end the program, and an error the X server reports (such as for a
+// window another program destroyed) ends it with one line naming it and exit status 1.
 void init_window(std::int32_t width, std::int32_t height, std::string_view title);
-// False when the library could not open the window or its graphics context.
+// False when the window or its graphics context could not be opened.
 bool is_window_ready();
 // Once the window could not be opened: why, in words for the user, from what the process
 // and the display itself say (the descriptors left, the server's refusal, its screens,

@@ -21,6 +21,7 @@
 #include "image.hpp"
 #include "presented_frames.hpp"
 #include "program.hpp"
+#include "refusing_server.hpp"
 #include "scoped_variable.hpp"
 #include "time_limit.hpp"
 #include "virtual_display.hpp"

@@ -669,6 +669,21 @@ TEST_F(Differential, CapsLockTappedWithinOnePollIsDownWhileItsLockIsOnAsInTheSto
     EXPECT_GE(down, 2) << "Caps Lock never read down while its lock was on: the taps did not reach it";
 }
 
+// Started with standard output closed, the window's descriptors are the stock build's: the
+// one a program finds in place of standard output is what the stock library put there.
+TEST_F(Differential, DescriptorsOfAWindowStartedWithStandardOutputClosedAreTheStockBuilds)
+{
+    std::array<std::string, 2> found;
+    for (const auto& [at, scenes] : {std::pair{0, HELLO_SCENES_OURS}, std::pair{1, HELLO_SCENES_STOCK}}) {
+        harness::Program program{scenes, {.arguments = {"descriptors"}, .display = display().name(), .closed = {1}}};
+        const auto ending = program.wait(harness::time_limit(60s));
+        ASSERT_TRUE(ending && ending->exited && ending->code == 0) << program.report();
+        found.at(at) = harness::read_whole(program.work_dir() / "descriptors");
+    }
+    EXPECT_NE(found[1].find("1 socket\n"), std::string::npos) << found[1];
+    EXPECT_EQ(found[0], found[1]);
+}
+
 // Under twm, which frames windows but names no frame of theirs: ours puts a framed window
 // larger than the screen with its frame's top-left corner at the screen's, so its title
 // bar is on the screen, where the stock build places it as if it had no frame. The

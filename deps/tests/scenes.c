@@ -8,11 +8,8 @@
 //                        OpenGL directly, as a program outside raylib's API would, "key"
 //                        after those that need keys tapped, "alone" after those that
 //                        open windows of their own, which "all" leaves out too
-//   scenes open [chatter | stderr-full]
-//                        only opens the window, saying on standard output whether it
-//                        opened; with chatter while another thread writes numbered lines
-//                        to standard error ("chatter lines N" says how many), with
-//                        stderr-full with standard error a pipe that is full
+//   scenes descriptors   only opens the window, logging nothing, and writes what each of
+//                        its first descriptors is then into the file "descriptors"
 // Writes NAME-FRAME.rgba (the frame's pixels, bottom row first) and NAME-FRAME.state (one
 // line per piece of state, the keys' states too) into the working directory. Exits 0 once
 // all is written. A scene that needs keys writes "tap N KEYSYM..." on standard output,
@@ -24,8 +21,6 @@
 #include <raylib.h>
 
 #include <GL/gl.h>
-#include <errno.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <rlgl.h>
@@ -807,65 +802,42 @@ static void run(const struct scene* scene)
     }
 }
 
-// Lines written to standard error by another thread while the window opens.
-static atomic_int chatter_stop;
-static int chatter_lines;
-
-// Each line numbered, 1000 bytes, in one write: whole or not at all, wherever it goes.
-static void* chatter(void* unused)
+// Opens the window, logging nothing (standard output may be closed, and a descriptor the
+// library took in its place), and writes into "descriptors" what each of descriptors 0 to
+// 15 is once it has opened: "closed", "socket", "pipe", "file" or "anon_inode:...".
+static int descriptors(void)
 {
-    (void)unused;
-    while (!atomic_load(&chatter_stop)) {
-        char line[1000];
-        memset(line, 'x', sizeof line);
-        const int head = snprintf(line, sizeof line, "chatter %06d ", chatter_lines);
-        line[head] = 'x';
-        line[sizeof line - 1] = '\n';
-        if (write(STDERR_FILENO, line, sizeof line) != (ssize_t)sizeof line) {
-            break;
-        }
-        ++chatter_lines;
-    }
-    return NULL;
-}
-
-// Opens the window, while another thread writes to standard error where `with_chatter`,
-// and says whether it opened.
-static int open_only(int with_chatter)
-{
-    SetTraceLogLevel(LOG_WARNING);  // GLFW's errors are warnings, on standard output
-    pthread_t thread = {0};
-    if (with_chatter && pthread_create(&thread, NULL, chatter, NULL) != 0) {
-        fail("could not start a thread");
-    }
+    SetTraceLogLevel(LOG_NONE);
     InitWindow(width, height, "scenes");
-    const int ready = IsWindowReady();
-    if (with_chatter) {
-        atomic_store(&chatter_stop, 1);
-        pthread_join(thread, NULL);
-        printf(SCENES_CHATTER_LINES "%d\n", chatter_lines);
+    if (!IsWindowReady()) {
+        fail("could not open the window");
     }
-    puts(ready ? SCENES_OPENED : SCENES_NOT_OPENED);
-    if (ready) {
-        CloseWindow();
+    char kinds[16][64];
+    for (int fd = 0; fd < 16; ++fd) {
+        char link[32];
+        snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+        const ssize_t n = readlink(link, kinds[fd], sizeof kinds[fd] - 1);
+        kinds[fd][n < 0 ? 0 : n] = '\0';
+        // "socket:[1234]": the kind, not the inode.
+        char* inode = strstr(kinds[fd], ":[");
+        if (inode != NULL) {
+            *inode = '\0';
+        }
+        if (n < 0) {
+            strcpy(kinds[fd], "closed");
+        } else if (kinds[fd][0] == '/') {
+            strcpy(kinds[fd], "file");
+        }
+    }
+    CloseWindow();
+    FILE* list = fopen("descriptors", "w");
+    for (int fd = 0; list != NULL && fd < 16; ++fd) {
+        fprintf(list, "%d %s\n", fd, kinds[fd]);
+    }
+    if (list == NULL || fclose(list) != 0) {
+        fail("could not write the descriptors");
     }
     return 0;
-}
-
-// Standard error becomes a pipe that is full and that nobody reads: a write there blocks.
-static void fill_stderr(void)
-{
-    int fds[2];
-    if (pipe(fds) != 0 || fcntl(fds[1], F_SETFL, O_NONBLOCK) != 0) {
-        fail("could not make a pipe");
-    }
-    static const char block[4096];
-    while (write(fds[1], block, sizeof block) > 0) {
-    }
-    if (errno != EAGAIN || fcntl(fds[1], F_SETFL, 0) != 0 || dup2(fds[1], STDERR_FILENO) != STDERR_FILENO) {
-        fail("could not fill a pipe");
-    }
-    close(fds[1]);  // the read end stays open, never read
 }
 
 // The scene named `name`, or NULL.
@@ -887,38 +859,20 @@ static void list(void)
     }
 }
 
-// "scenes open ...": its exit status, or -1 when the arguments are not such.
-static int open_mode(int argc, char** argv)
-{
-    if (argc < 2 || strcmp(argv[1], "open") != 0) {
-        return -1;
-    }
-    if (argc == 2 || (argc == 3 && strcmp(argv[2], "chatter") == 0)) {
-        return open_only(argc == 3);
-    }
-    if (argc == 3 && strcmp(argv[2], "stderr-full") == 0) {
-        fill_stderr();
-        return open_only(0);
-    }
-    return -1;
-}
-
 int main(int argc, char** argv)
 {
     if (argc == 2 && strcmp(argv[1], "--list") == 0) {
         list();
         return 0;
     }
-    const int opened = open_mode(argc, argv);
-    if (opened >= 0) {
-        return opened;
+    if (argc == 2 && strcmp(argv[1], "descriptors") == 0) {
+        return descriptors();
     }
     const int all = argc >= 2 && strcmp(argv[1], "all") == 0;
     const int msaa = argc == 3 && strcmp(argv[2], "--msaa") == 0;
     const struct scene* alone = argc == 2 ? scene_named(argv[1]) : NULL;
     if (!(all && (argc == 2 || msaa)) && alone == NULL) {
-        fputs("usage: scenes all [--msaa] | scenes NAME | scenes --list | scenes open [chatter | stderr-full]\n",
-              stderr);
+        fputs("usage: scenes all [--msaa] | scenes NAME | scenes --list | scenes descriptors\n", stderr);
         return 2;
     }
     SetTraceLogLevel(LOG_WARNING);

@@ -12,8 +12,3 @@
 #define SCENES_TAP "tap"
 // The file the test makes in the scene's working directory once it has tapped them, with N.
 #define SCENES_TAPPED "tapped-"
-
-// What "scenes open" says: how many lines the other thread wrote, and whether it opened.
-#define SCENES_CHATTER_LINES "chatter lines "
-#define SCENES_OPENED "window opened"
-#define SCENES_NOT_OPENED "window not opened"

@@ -108,4 +108,64 @@ TEST(WithoutWindow, ProgramSaysWhyInOneLineAndExitsWithStatusOne)
     }
 }
 
+// Runs the program with standard error a pipe that is full as it starts: the pipe is then
+// read out, and what came after the bytes that filled it is written to standard error.
+const std::vector<std::string> behind_a_full_pipe = {"/usr/bin/perl", "-e", R"(
+    use Fcntl;
+    pipe(my $r, my $w) or die "pipe: $!";
+    my $flags = fcntl($w, F_GETFL, 0);
+    fcntl($w, F_SETFL, $flags | O_NONBLOCK);
+    my $filled = 0;
+    while (defined(my $n = syswrite($w, "f" x 4096))) { $filled += $n; }
+    fcntl($w, F_SETFL, $flags);
+    my $pid = fork() // die "fork: $!";
+    if ($pid == 0) { close $r; open(STDERR, ">&", $w) or exit 126; exec { $ARGV[0] } @ARGV; exit 127; }
+    close $w;
+    my $all = "";
+    while (sysread($r, my $got, 65536)) { $all .= $got; }
+    waitpid($pid, 0);
+    print STDERR substr($all, $filled);
+    exit(($? & 127) ? 128 + ($? & 127) : $? >> 8);
+)"};
+
+// A server's refusal is said in the program's one line by its reason's first line, whatever
+// the reason holds, and whatever standard error is: a file, closed (the line is lost, and
+// the program still ends with status 1) or a pipe that is full as the program starts.
+TEST(WithoutWindow, RefusalIsSaidByTheFirstLineOfTheServersReasonWhateverStandardErrorIs)
+{
+    struct Case {
+        const char* what;
+        std::string reason;
+        std::string said;
+    };
+    const std::vector<Case> cases = {
+        {"no newline", "Go away", "Go away"},
+        {"a newline", "Invalid MIT-MAGIC-COOKIE-1 key\n", "Invalid MIT-MAGIC-COOKIE-1 key"},
+        {"two lines", "Authorization required\nbut no authorization protocol specified\n", "Authorization required"},
+        {"a blank line first", "\nAfter a blank line\n", "After a blank line"},
+        {"255 bytes", std::string(255, 'r'), std::string(255, 'r')},
+    };
+    for (const Case& c : cases) {
+        const harness::RefusingServer server{c.reason};
+        const std::string line = "hello-raylib: could not open the window: the X server of the display \"" +
+                                 server.name() + "\" refuses this user: " + c.said +
+                                 "; check XAUTHORITY, or ask the display's owner to let you in (xhost)\n";
+        for (const std::string standard_error : {"a file", "closed", "a full pipe"}) {
+            SCOPED_TRACE(std::string{c.what} + ", standard error " + standard_error);
+            harness::ProgramOptions run{.display = server.name()};
+            if (standard_error == "closed") {
+                run.closed = {2};
+            }
+            if (standard_error == "a full pipe") {
+                run.wrapper = behind_a_full_pipe;
+            }
+            harness::Program program{program_path(), run};
+            const auto ending = program.wait(harness::time_limit(seconds{10}));
+            ASSERT_TRUE(ending) << "still running without a window";
+            EXPECT_TRUE(ending->exited && ending->code == 1) << harness::describe(*ending);
+            EXPECT_EQ(program.err(), standard_error == "closed" ? "" : line);
+        }
+    }
+}
+
 }  // namespace
