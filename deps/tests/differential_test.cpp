@@ -26,6 +26,7 @@
 #include <sstream>
 #include <string>
 #include <sys/utsname.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -190,14 +191,14 @@ class Differential : public ::testing::Test {
             window->focus();
             int answered = 0;
             const auto deadline = harness::Clock::now() + harness::time_limit(60s);
-            std::optional<std::vector<unsigned long>> keys;
+            std::optional<std::vector<KeyRequest>> keys;
             while (program->wait_for_output(deadline - harness::Clock::now(), [&](const std::string& out) {
                 return (keys = requested_keys(out, answered + 1)).has_value();
             })) {
                 if (!keys) {
                     break;
                 }
-                window->tap_in_turn(*keys, 2);
+                send(*window, *keys);
                 std::ofstream{program->work_dir() / (SCENES_TAPPED + std::to_string(++answered))};
             }
         }
@@ -210,8 +211,32 @@ class Differential : public ::testing::Test {
     [[nodiscard]] bool picks_other_visual() const { return screen_.composited && screen_.depth != 24; }
 
   private:
+    // A key of a scene's request: tapped, or only pressed ("KEYSYM/down") or released ("/up").
+    struct KeyRequest {
+        unsigned long keysym;
+        std::string how;
+    };
+
+    // Sends the keys in order; a key pressed and not released is held for 1.5 s, the X
+    // server repeating it all the while (after its delay of 660 ms, 25 times a second).
+    static void send(const harness::ClientWindow& window, const std::vector<KeyRequest>& keys)
+    {
+        bool held = false;
+        for (const KeyRequest& key : keys) {
+            if (key.how == "tap") {
+                window.tap_in_turn({key.keysym}, 2);
+            } else {
+                window.press({key.keysym}, key.how == "down");
+                held = held || key.how == "down";
+            }
+        }
+        if (held) {
+            std::this_thread::sleep_for(1500ms);
+        }
+    }
+
     // The keys of the scene's request number `request` ("tap N KEYSYM..."), once it is made.
-    static std::optional<std::vector<unsigned long>> requested_keys(const std::string& out, int request)
+    static std::optional<std::vector<KeyRequest>> requested_keys(const std::string& out, int request)
     {
         std::istringstream lines{out};
         for (std::string line; std::getline(lines, line);) {
@@ -221,9 +246,11 @@ class Differential : public ::testing::Test {
             if (!(words >> word >> number) || word != SCENES_TAP || number != request) {
                 continue;
             }
-            std::vector<unsigned long> keys;
+            std::vector<KeyRequest> keys;
             while (words >> word) {
-                keys.push_back(XStringToKeysym(word.c_str()));
+                const auto slash = word.find('/');
+                keys.push_back({XStringToKeysym(word.substr(0, slash).c_str()),
+                                slash == std::string::npos ? "tap" : word.substr(slash + 1)});
             }
             return keys;
         }
@@ -650,6 +677,30 @@ TEST_F(Differential, KeysTappedWhileWaitingForEventsAreSeenWithoutANewEvent)
         std::string state =
             harness::read_whole(ours->work_dir() / ("taps-while-waiting-" + std::to_string(frame) + ".state"));
         EXPECT_EQ(take_key_lines(state), expected[static_cast<std::size_t>(frame - seen)]) << "frame " << frame;
+    }
+}
+
+// A held key's repeats take no room from taps: A tapped twice and then D held for 1.5 s,
+// the X server repeating it, all within one poll; both taps are each seen for a frame, in
+// order, and D after them, held until it is released.
+TEST_F(Differential, TapsBeforeAKeyHeldWithinOnePollAreEachSeenWhateverItsRepeats)
+{
+    const auto ours = run_tapped(HELLO_SCENES_OURS, "taps-then-held");
+    const auto stock = run_tapped(HELLO_SCENES_STOCK, "taps-then-held");
+    ASSERT_TRUE(ours->ended() && stock->ended()) << ours->report() << stock->report();
+    SCOPED_TRACE(key_story(ours->work_dir(), "taps-then-held", 12));
+    const auto keys_in = [&](int frame) {
+        std::string state =
+            harness::read_whole(ours->work_dir() / ("taps-then-held-" + std::to_string(frame) + ".state"));
+        return take_key_lines(state);
+    };
+    const std::vector<std::vector<std::string>> expected = {key_lines("up", "pressed"), key_lines("up", "released"),
+                                                            key_lines("up", "pressed"),
+                                                            key_lines("pressed", "released"), key_lines("down", "up")};
+    // Frame 1 asks for the keys: the poll after it sees them, or through EGL the next one.
+    const int seen = keys_in(1)[1] == "key A down 1 pressed 1 released 0" ? 1 : 2;
+    for (int frame = seen; frame < seen + 5; ++frame) {
+        EXPECT_EQ(keys_in(frame), expected[static_cast<std::size_t>(frame - seen)]) << "frame " << frame;
     }
 }
 

@@ -15,7 +15,8 @@
 // all is written. A scene that needs keys writes "tap N KEYSYM..." on standard output,
 // its Nth such request, and waits, without polling events, until a file named "tapped-N"
 // is in the working directory: by then each key named (by its X keysym name) has been
-// pressed and released, in order.
+// pressed and released, in order; one named KEYSYM/down only pressed, and held a while,
+// one named KEYSYM/up only released.
 #include "scenes.h"
 
 #include <raylib.h>
@@ -39,6 +40,12 @@ enum { width = 320, height = 240 };
 struct _XDisplay;  // NOLINT(bugprone-reserved-identifier)
 struct _XDisplay* glfwGetX11Display(void);
 extern int XSync(struct _XDisplay* display, int discard);
+// Wakes a wait for events from any thread.
+void glfwPostEmptyEvent(void);
+// Another client's connection, and its request for a window's new size.
+extern struct _XDisplay* XOpenDisplay(const char* name);
+extern int XResizeWindow(struct _XDisplay* display, unsigned long window, unsigned int width, unsigned int height);
+extern int XCloseDisplay(struct _XDisplay* display);
 
 // What a scene keeps between its frames.
 static Texture2D checked;
@@ -333,6 +340,24 @@ static void resize_unseen(int w, int h)
 
 static void resized_unseen(int frame) { resized_by(frame, resize_unseen); }
 
+// A larger size given by another X client, as a window manager or a tiling layout gives
+// one, and taken by the X server before the frame's clear; the library sees it only at its
+// next poll of events.
+static void resize_by_another(int w, int h)
+{
+    struct _XDisplay* other = XOpenDisplay(NULL);
+    if (other == NULL) {
+        fail("could not connect to the X server as another client");
+    }
+    // On X11 the library's handle points at the window's X identifier.
+    const unsigned long* window = GetWindowHandle();
+    XResizeWindow(other, *window, (unsigned)w, (unsigned)h);
+    XSync(other, 0);
+    XCloseDisplay(other);
+}
+
+static void resized_by_another(int frame) { resized_by(frame, resize_by_another); }
+
 // Asks for the keys to be tapped, its request number `request`, and waits for them
 // without polling events, so that the next poll sees every press and release at once.
 static void tap_keys(int request, const char* keysyms)
@@ -414,6 +439,19 @@ static void taps_in_order(int frame)
     draw_keys();
 }
 
+// A tapped twice and then D held, the X server repeating it, all within one poll (a stall
+// of 1.5 s); D is released at frame 9.
+static void taps_then_held(int frame)
+{
+    if (frame == 1) {
+        tap_keys(1, "a a d/down");
+    }
+    if (frame == 9) {
+        tap_keys(2, "d/up");
+    }
+    draw_keys();
+}
+
 // Caps Lock tapped within one poll, turning its lock on, and some frames later again,
 // turning it off: its key reads down while the lock is on.
 static void caps_lock(int frame)
@@ -466,6 +504,48 @@ static void pacing(int frame)
     paced_fps = (frame == 0 || frame == 12) ? 30 : 0;
     ClearBackground(BLACK);
     DrawRectangle(10 + frame, 10, 40, 40, RED);
+}
+
+// Frames at 30 a second while the window waits for events between them (EnableEventWaiting),
+// woken by another thread every 100 ms: each frame after a wait waits a whole frame time,
+// as a first frame does.
+static atomic_int waking_stop;
+static pthread_t waking;
+
+static void* wake_now_and_then(void* unused)
+{
+    (void)unused;
+    while (!atomic_load(&waking_stop)) {
+        nanosleep(&(struct timespec){0, 100000000}, NULL);
+        glfwPostEmptyEvent();
+    }
+    return NULL;
+}
+
+static void paced_waiting_setup(void)
+{
+    SetTargetFPS(30);
+    EnableEventWaiting();
+    atomic_store(&waking_stop, 0);
+    if (pthread_create(&waking, NULL, wake_now_and_then, NULL) != 0) {
+        fail("could not start a thread");
+    }
+    paced_fps = 30;
+}
+
+static void paced_waiting_teardown(void)
+{
+    atomic_store(&waking_stop, 1);
+    pthread_join(waking, NULL);
+    DisableEventWaiting();
+    SetTargetFPS(0);
+    paced_fps = 0;
+}
+
+static void paced_waiting(int frame)
+{
+    ClearBackground(BLACK);
+    DrawRectangle(10 + (frame * 5), 10, 40, 40, RED);
 }
 
 // Where a window larger than the screen is put with no window manager, framed by none
@@ -605,6 +685,7 @@ static const struct scene scenes[] = {
     {"before-3d", 4, 0, 0, 0, NULL, before_3d, NULL},
     {"resized", 5, 0, 0, 0, NULL, resized, NULL},
     {"resized-unseen", 4, 0, 0, 0, NULL, resized_unseen, NULL},
+    {"resized-by-another", 4, 0, 0, 0, NULL, resized_by_another, NULL},
     {"shapes-texture", 2, 0, 0, 0, textures_setup, shapes_texture, textures_teardown},
     {"immediate", 2, 0, 0, 0, NULL, immediate, NULL},
     {"many", 2, 0, 0, 0, NULL, many, NULL},
@@ -614,7 +695,9 @@ static const struct scene scenes[] = {
     {"taps", 9, 0, 1, 0, NULL, taps, NULL},
     {"taps-in-order", 6, 0, 1, 0, NULL, taps_in_order, NULL},
     {"taps-while-waiting", 7, 0, 1, 0, NULL, taps_while_waiting, NULL},
+    {"taps-then-held", 12, 0, 1, 0, NULL, taps_then_held, NULL},
     {"caps-lock", 8, 0, 1, 0, NULL, caps_lock, NULL},
+    {"paced-waiting", 6, 0, 0, 0, paced_waiting_setup, paced_waiting, paced_waiting_teardown},
     {"pacing", 14, 0, 0, 1, pacing_setup, pacing, pacing_teardown},
     {"placement", 2, 0, 0, 1, placement_setup, placement, placement_teardown},
 };
