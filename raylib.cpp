@@ -131,17 +131,16 @@ void init_window(std::int32_t width, std::int32_t height, std::string_view title
     // of the program's. So the program connects first, quietly, and leaves the display to
     // the library only once the server has let it in; its connection is closed before the
     // library's is made, so that a server with room for one more client takes the library's.
+    // Without a display named there is nothing to ask, and the library fails without a word.
     const char* name = std::getenv("DISPLAY");
-    if (name == nullptr || *name == '\0') {
-        return;
-    }
-    {
+    if (name != nullptr && *name != '\0') {
         const Connection probe = connect_quietly(name);
         first_answer = {xcb_connection_has_error(probe.connection.get()), probe.screen, probe.refusal};
+        if (first_answer.error != 0) {
+            return;
+        }
     }
-    if (first_answer.error == 0) {
-        InitWindow(width, height, terminated.c_str());
-    }
+    InitWindow(width, height, terminated.c_str());
 }
 
 bool is_window_ready() { return IsWindowReady(); }
