@@ -913,11 +913,11 @@ static int descriptors(void)
         }
     }
     CloseWindow();
-    FILE* list = fopen("descriptors", "w");
-    for (int fd = 0; list != NULL && fd < 16; ++fd) {
-        fprintf(list, "%d %s\n", fd, kinds[fd]);
+    FILE* written = fopen("descriptors", "w");
+    for (int fd = 0; written != NULL && fd < 16; ++fd) {
+        fprintf(written, "%d %s\n", fd, kinds[fd]);
     }
-    if (list == NULL || fclose(list) != 0) {
+    if (written == NULL || fclose(written) != 0) {
         fail("could not write the descriptors");
     }
     return 0;
