@@ -119,6 +119,10 @@ patches=$root/deps/patches
 # The script, our patches and the records of the kept sources: a change to any rebuilds.
 recipe=$({ cat "$0"; find "$patches" -type f -print0 | LC_ALL=C sort -z | xargs -0 cat; cat "$kept"/*.txt; } |
   sha256sum | cut -c1-16)
+# The kept trees are checked on every run, built or not (a hash of about 15 MB, some 50 ms):
+# an edit to one stops here, instead of a build from the old one going on.
+kept_source glfw3
+kept_source raylib
 if [ "$(stamp_value "$stamp" recipe 2>/dev/null)" = "$recipe" ]; then
   [ -z "$stock" ] || build_stock
   exit 0

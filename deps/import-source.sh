@@ -51,8 +51,13 @@ else
   limited 600 "$apt_dir/update.log" apt-get "${apt_opts[@]}" -q update --error-on=any ||
     fail "reading the source package list of $suite failed: $cause"
   echo "==> fetching $package $version"
-  (cd "$work" && limited 900 "$logs/import-fetch.log" apt-get "${apt_opts[@]}" -q --download-only source "$package=$version") ||
+  # apt-get source downloads into the working directory; run in this shell, not a
+  # subshell, so that the cause of a failure reaches the line below.
+  here=$PWD
+  cd "$work"
+  limited 900 "$logs/import-fetch.log" apt-get "${apt_opts[@]}" -q --download-only source "$package=$version" ||
     fail "fetching the source package $package $version of $suite failed: $cause"
+  cd "$here"
   dsc=$(newest "$work/${package}"_*.dsc)
 fi
 

@@ -2,7 +2,8 @@
 # deps/import-source.sh on a small fixture, offline: a made-up source package with an
 # example program and a project template in it, and two patches of ours for it, one that
 # still applies and one that no longer does. The import keeps the sources pruned and
-# recorded, names each patch as applying or not, and fails, naming the one to rework.
+# recorded, names each patch as applying or not, and fails, naming the one to rework; and a
+# fetch from the mirror that fails says why in one line.
 #   deps/tests/check-import.sh WORK_DIR
 [ -n "${BASH_VERSION:-}" ] || exec bash "$0" "$@"
 set -euo pipefail
@@ -77,6 +78,26 @@ status=0
 HELLO_DEPS=$work/deps "$checkout/deps/import-source.sh" --dsc "$work/fixture_1.0.dsc" unstable \
   >"$work/out" 2>"$work/err" </dev/null || status=$?
 check "with every patch applying it passes" "[ $status -eq 0 ] && grep -qx 'applies: applies.patch' '$work/out'"
+
+# A fetch that fails (a version the mirror does not serve) says so in its own one line, with
+# apt's words: apt here is a stand-in that reads the lists and finds no such source.
+mkdir -p "$work/bin"
+cat >"$work/bin/apt-get" <<'STUB'
+#!/bin/sh
+case " $* " in
+  *" indextargets "*) echo "$(. /etc/os-release && echo "$VERSION_CODENAME") http://mirror.invalid/debian" ;;
+  *" update "*) ;;
+  *" source "*) echo "E: Unable to find a source package for fixture=9.9" >&2 && exit 100 ;;
+  *) exit 100 ;;
+esac
+STUB
+chmod +x "$work/bin/apt-get"
+status=0
+PATH=$work/bin:$PATH HELLO_DEPS=$work/deps "$checkout/deps/import-source.sh" fixture 9.9 unstable \
+  >"$work/out" 2>"$work/err" </dev/null || status=$?
+check "a fetch that fails says why in one line" \
+  "[ $status -eq 1 ] && [ \"\$(wc -l <'$work/err')\" -eq 1 ] &&
+   grep -q '^error: fetching the source package fixture 9.9 of unstable failed: E: Unable to find a source package for fixture=9.9' '$work/err'"
 
 [ "$failures" -eq 0 ] && echo "the import of a source package: all passed"
 exit "$((failures > 0))"

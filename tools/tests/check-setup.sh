@@ -117,6 +117,10 @@ copy "$work/changed"
 echo '/* changed */' >>"$work/changed/deps/sources/raylib/src/rcore.c"
 expect "a kept source changed" "$work/changed" 1 \
   '^error: deps/sources/raylib is not the raylib [^ ]+ its record names; restore it' deps/build-raylib.sh
+copy_built "$work/changed-built"
+echo '/* changed */' >>"$work/changed-built/deps/sources/raylib/src/rshapes.c"
+expect "a kept source changed after the library was built" "$work/changed-built" 1 \
+  '^error: deps/sources/raylib is not the raylib [^ ]+ its record names; restore it' ./run.sh
 
 echo "== a read-only checkout"
 for name in fresh built; do
