@@ -97,9 +97,14 @@ lock_checkout() {
   fi
   exec {setup_lock_fd}>>"$lock"
   if ! flock -n "$setup_lock_fd"; then
-    echo "==> waiting for another set-up in this checkout"
+    local holder program
+    holder=$(cat "$lock.holder" 2>/dev/null || true)
+    program=$(sed -n 's/^program=//p' "$checkout/build/built-paths.txt" 2>/dev/null || true)
+    echo "==> waiting for another set-up in this checkout${holder:+ ($holder)} to end${program:+; the program built before can run meanwhile: $program}"
     flock "$setup_lock_fd"
   fi
+  # Who holds it, for the line above in a set-up that has to wait.
+  echo "${0##*/}, process $$" >"$lock.holder"
   export HELLO_SETUP_LOCK_FD=$setup_lock_fd
 }
 # Lets another set-up go on, before this one runs something that may take all day.

@@ -40,7 +40,7 @@ clang-format --dry-run --Werror "${sources[@]}" || failed=1
 
 # Everything clang-tidy says is shown but its count of the warnings it read in headers
 # and then dropped, which is no finding.
-echo "==> clang-tidy (.clang-tidy)"
+echo "==> clang-tidy (.clang-tidy): ${#units[@]} sources side by side, about a minute, printing only what it finds"
 printf '%s\n' "${units[@]}" | xargs -P "$(nproc)" -n 1 clang-tidy -p "$build" --quiet 2>&1 |
   grep -vE '^[0-9]+ warnings?( and [0-9]+ errors?)? generated\.$'
 [ "${PIPESTATUS[1]}" -eq 0 ] || failed=1

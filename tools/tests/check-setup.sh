@@ -91,8 +91,9 @@ if wait "$first" && tail -n 1 "$work/first" | grep -q 'exited with status 0$'; t
 else
   echo "FAILED: the other ./run.sh:"; sed 's/^/    /' "$work/first" | tail -n 20; failures=$((failures + 1))
 fi
-if [ "$(cat "$work/first" "$work/out" | grep -c '^==> waiting for another set-up in this checkout$')" -ne 1 ]; then
-  echo "FAILED: not exactly one of the two said it was waiting for the other"; failures=$((failures + 1))
+# The one that waits names the other, and the program built before, if there is one.
+if [ "$(cat "$work/first" "$work/out" | grep -cE '^==> waiting for another set-up in this checkout \(run\.sh, process [0-9]+\) to end(; the program built before can run meanwhile: .*/hello-raylib)?$')" -ne 1 ]; then
+  echo "FAILED: not exactly one of the two said it was waiting for the other, naming it"; failures=$((failures + 1))
 fi
 
 echo "== a small disk"
