@@ -213,6 +213,22 @@ logged raylib cmake -S "$raylib_build_src" -B "$builds/raylib" "${common[@]}" \
 logged raylib cmake --build "$builds/raylib" -j "$jobs"
 DESTDIR=$staging logged raylib cmake --install "$builds/raylib"
 
+# What went into the libraries, beside the stamp (docs/library.md): compiled-from.txt, each
+# library's objects with the files of its kept source each was compiled from ("libraylib.a
+# rcore.c.o src/rcore.c src/raylib.h ..."), which the package's copyright file is made from;
+# built-with.txt, the Debian packages and versions whose compiler, tools and headers built
+# them.
+for library in "libglfw3.a $builds/glfw/src/CMakeFiles/glfw.dir $glfw_build_src" \
+  "libraylib.a $builds/raylib/raylib/CMakeFiles/raylib.dir $raylib_build_src"; do
+  read -r archive objects source <<<"$library"
+  for depfile in "$objects"/*.o.d; do
+    mapfile -t compiled < <(sed -e '1s/^[^:]*://' -e 's/\\$//' "$depfile" | tr ' ' '\n' | grep -F "$source/" |
+      xargs realpath -m --relative-to="$source" | LC_ALL=C sort -u)
+    echo "$archive $(basename "$depfile" .d) ${compiled[*]}"
+  done
+done | LC_ALL=C sort >"$staging$prefix/compiled-from.txt"
+"$root/tools/build-record.sh" "$staging$prefix/built-with.txt" "$builds"/glfw/src/CMakeFiles/glfw.dir/*.o.d \
+  "$builds"/raylib/raylib/CMakeFiles/raylib.dir/*.o.d
 {
   echo "recipe: $recipe"
   echo "glfw-source: $glfw_name"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the Debian package, checks it with lintian, desktop-file-validate and appstreamcli
 # (offline), checks that its copyright file is machine-readable and, when our library build
-# is linked in, names each patch its stamp STAMP names; then runs the program from the
+# is linked in, names each patch its stamp STAMP names and the holder of each piece of code
+# linked in, and that the packages its build used are recorded; then runs the program from the
 # package's contents on a private Xvfb: its window appears, each key moves the square, and
 # Escape ends it with status 0.
 #   packaging/check-package.sh BUILD_DIR E2E_TESTS [STAMP]
@@ -32,6 +33,36 @@ if [ -n "$stamp" ]; then
       grep -qF "$patch" "$copyright" || fail "the copyright file does not name $library patch $patch"
     done < <(stamp_value "$stamp" "$library-patch")
   done
+  # It names the holder of each piece of code the program holds, told here apart from how
+  # the file is made: by the names of the functions linked in (the built program, as the
+  # package's is stripped), against who holds their source, as the bundled sources say.
+  symbols=$(nm hello-raylib | awk '{ print $NF }')
+  grep -qx InitWindow <<<"$symbols" || fail "nm finds no InitWindow in $build/hello-raylib"
+  while IFS='|' read -r pattern holder what; do
+    if grep -qE "$pattern" <<<"$symbols"; then
+      grep -qF "$holder" "$copyright" || fail "the program holds $what (functions $pattern), but the copyright file does not name $holder"
+    fi
+  done <<'HOLDERS'
+^InitWindow$|Ramon Santamaria|raylib
+^qoi_|Dominic Szablewski|qoi.h
+^glad_gl|The Khronos Group|glad.h
+^stbi_|Sean Barrett|stb_image
+^stbtt_|Sean Barrett|stb_truetype
+^stbrp_|Sean Barrett|stb_rect_pack
+^stb_perlin|Sean Barrett|stb_perlin
+^sinfl|Micha Mettke|sinfl.h
+^sdefl|Micha Mettke|sdefl.h
+^glfwCreateWindow$|Torsten Walluhn|GLFW's window.c
+^glfwUpdateGamepadMappings$|Sam Lantinga|GLFW's gamepad mappings
+^_glfwConnectNull$|Google Inc|GLFW's null platform
+HOLDERS
 fi
+# Beside the package, the Debian packages its build used, with the versions installed.
+record=$(newest hello-raylib_*.built-with.txt)
+[ -n "$record" ] || fail "no record of the packages the build used beside $deb"
+for package in g++ binutils libx11-dev; do
+  want="package: $(dpkg-query -W -f='${binary:Package} ${Version}' "$package")"
+  grep -qxF "$want" "$record" || fail "$record does not say \"$want\""
+done
 appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml
 HELLO_E2E_PROGRAM="$root/usr/bin/hello-raylib" "$e2e_tests" --gtest_filter='Smoke.*' --gtest_brief=1

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Writes which Debian packages a build used, and their versions, as Debian's .buildinfo
+# records them: those that own the compiler, the linker and the build tools, and those that
+# own each system file the compiler's dependency files (its headers) and the linker's map
+# files (its libraries, a FILE.map) name. With the same packages the build gives the same
+# bytes (docs/library.md says how to install them).
+#   tools/build-record.sh OUT [DEPFILE... | MAP...] [--with RECORD...]
+# Each RECORD is another such file, whose packages are taken in too.
+[ -n "${BASH_VERSION:-}" ] || exec bash "$0" "$@"
+set -euo pipefail
+# shellcheck source=tools/setup-common.sh
+. "$(dirname "$0")/setup-common.sh"
+[ $# -ge 1 ] || usage "tools/build-record.sh OUT [DEPFILE... | MAP...] [--with RECORD...]"
+out=$1
+shift
+depfiles=() records=()
+while [ $# -gt 0 ]; do
+  case $1 in
+    --with) shift && records+=("$@") && break ;;
+    *) depfiles+=("$1") && shift ;;
+  esac
+done
+
+files=$(mktemp) owners=$(mktemp) named=$(mktemp)
+trap 'rm -f "$files" "$owners" "$named"' EXIT
+{
+  # The tools, by the name the build calls them and by the file that name leads to.
+  for tool in gcc g++ cc c++ as ld ar ranlib cmake make patch "$(gcc -print-prog-name=cc1)" \
+    "$(gcc -print-prog-name=cc1plus)" "$(gcc -print-prog-name=collect2)"; do
+    path=$(command -v "$tool" 2>/dev/null) || continue
+    echo "$path"
+    readlink -f "$path"
+  done
+  # A dependency file's words after its target, and the files a link map says were loaded;
+  # of each, the system's files.
+  for depfile in "${depfiles[@]}"; do
+    case $depfile in
+      *.map) sed -n 's/^LOAD //p' "$depfile" ;;
+      *) sed -e '1s/^[^:]*://' -e 's/\\$//' "$depfile" | tr ' ' '\n' ;;
+    esac
+  done
+} | grep '^/' | grep -vF "$checkout/" >"$named" || true
+# Each by its name and by the file it leads to: dpkg knows a file by the path its package
+# put it at, /lib or /usr/lib.
+{ cat "$named"; xargs -r realpath -m <"$named"; } | LC_ALL=C sort -u >"$files"
+# dpkg -S says "package[:arch][, package...]: path" for each file a package owns.
+xargs -r dpkg -S <"$files" 2>/dev/null | sed 's/: \/.*//' | tr ',' '\n' | sed 's/^ *//' >"$owners" || true
+for record in "${records[@]}"; do
+  sed -n 's/^package: \([^ ]*\) .*/\1/p' "$record" >>"$owners"
+done
+[ -s "$owners" ] || fail "no Debian package owns the build's compiler or headers; is this a Debian system?"
+{
+  echo "# The Debian packages this build used (compiler, tools, headers), with their versions."
+  echo "debian: $(cat /etc/debian_version)"
+  echo "architecture: $(dpkg --print-architecture)"
+  # shellcheck disable=SC2016  # dpkg-query's own placeholders, not the shell's
+  LC_ALL=C sort -u "$owners" | xargs dpkg-query -W -f='package: ${binary:Package} ${Version}\n' | LC_ALL=C sort -u
+} >"$out"
