@@ -76,15 +76,7 @@ echo "==> unpacking $package $version"
 dpkg-source -q -x "$dsc" "$work/tree" >"$logs/import-unpack.log" 2>&1 ||
   fail "could not unpack $dsc; see $logs/import-unpack.log"
 
-# What no build of ours reads: example and sample programs, project templates, tests,
-# documents, continuous integration, and the sources of libraries we build from Debian's
-# packages instead (raylib's copy of GLFW) or not at all (GLFW's own deps: examples'
-# helpers, Wayland's protocols, MinGW's headers); and quilt's record of Debian's patches
-# (.pc), which are applied already.
-for dir in examples projects tests docs logo tools deps .github .pc src/external/glfw; do
-  rm -rf "${work:?}/tree/$dir"
-done
-rm -f "$work/tree/.gitignore" "$work/tree/.gitattributes" "$work/tree/build.zig" "$work/tree/build.zig.zon"
+"$checkout/deps/prune-source.sh" "$work/tree"
 
 mkdir -p "$deps/sources"
 {

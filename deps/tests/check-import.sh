@@ -25,6 +25,9 @@ tree=$work/fixture-1.0
 printf 'int answer(void)\n{\n    return 41;\n}\n' >"$tree/src/answer.c"
 echo 'int main(void) { return 0; }' >"$tree/examples/demo.c"
 echo 'a template' >"$tree/projects/template/README"
+echo 'What changed, release by release' >"$tree/CHANGELOG"
+echo 'Do as you like with it' >"$tree/LICENSE"
+printf 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n' >"$tree/debian/copyright"
 echo '3.0 (native)' >"$tree/debian/source/format"
 printf 'Source: fixture\nMaintainer: Nobody <nobody@example.org>\n\nPackage: fixture\nArchitecture: any\nDescription: a fixture\n' \
   >"$tree/debian/control"
@@ -67,6 +70,8 @@ check "it fails, naming the patch to rework in one line" \
 check "it names each patch" "grep -qx 'applies: applies.patch' '$work/out' && grep -qx 'does not apply: stale.patch' '$work/out'"
 check "the library's source is kept, unpatched" "grep -q 'return 41;' '$kept/src/answer.c'"
 check "no example program or project template is kept" "[ ! -e '$kept/examples' ] && [ ! -e '$kept/projects' ]"
+check "no upstream document and of Debian's packaging only its copyright and changelog are kept, the licence too" \
+  "[ ! -e '$kept/CHANGELOG' ] && [ -f '$kept/LICENSE' ] && [ \"\$(ls '$kept/debian')\" = \"\$(printf 'changelog\\ncopyright')\" ]"
 check "the record names the package, its version and suite, and the .dsc's checksum" \
   "[ \"\$(stamp_value '$record' version)\" = 1.0 ] && [ \"\$(stamp_value '$record' suite)\" = unstable ] &&
    [ \"\$(stamp_value '$record' dsc)\" = \"fixture_1.0.dsc \$(sha256sum '$work/fixture_1.0.dsc' | cut -d' ' -f1)\" ]"
