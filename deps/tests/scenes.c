@@ -342,7 +342,9 @@ static void resized_unseen(int frame) { resized_by(frame, resize_unseen); }
 
 // A larger size given by another X client, as a window manager or a tiling layout gives
 // one, and taken by the X server before the frame's clear; the library sees it only at its
-// next poll of events.
+// next poll of events. As with resize_unseen, a round trip on the library's own connection
+// then brings the server's news of the size in ahead of that poll, whenever the server
+// sends it.
 static void resize_by_another(int w, int h)
 {
     struct _XDisplay* other = XOpenDisplay(NULL);
@@ -354,6 +356,7 @@ static void resize_by_another(int w, int h)
     XResizeWindow(other, *window, (unsigned)w, (unsigned)h);
     XSync(other, 0);
     XCloseDisplay(other);
+    XSync(glfwGetX11Display(), 0);
 }
 
 static void resized_by_another(int frame) { resized_by(frame, resize_by_another); }
