@@ -43,8 +43,11 @@ trap 'rm -f "$files" "$owners" "$named"' EXIT
 # Each by its name and by the file it leads to: dpkg knows a file by the path its package
 # put it at, /lib or /usr/lib.
 { cat "$named"; xargs -r realpath -m <"$named"; } | LC_ALL=C sort -u >"$files"
-# dpkg -S says "package[:arch][, package...]: path" for each file a package owns.
-xargs -r dpkg -S <"$files" 2>/dev/null | sed 's/: \/.*//' | tr ',' '\n' | sed 's/^ *//' >"$owners" || true
+# dpkg -S says "package[:arch][, package...]: path" for each file a package owns, and also
+# "diversion by package from: path" and "... to: path" where one is diverted (Debian 13's
+# usr-is-merged does): those lines name no owner.
+xargs -r dpkg -S <"$files" 2>/dev/null | grep -v '^diversion by ' | sed 's/: \/.*//' | tr ',' '\n' |
+  sed 's/^ *//' >"$owners" || true
 for record in "${records[@]}"; do
   sed -n 's/^package: \([^ ]*\) .*/\1/p' "$record" >>"$owners"
 done
