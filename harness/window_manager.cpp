@@ -20,6 +20,9 @@ struct Known {
     bool needs_bus = false;                   // a session bus, for its settings
     bool has_panel = false;                   // shows a panel of its own, which the work area leaves out
     bool closes_on_request = true;            // on _NET_CLOSE_WINDOW; twm on a key of its own instead
+    // Puts the border of a frame larger than the work area outside it, on that axis, keeping
+    // its title bar in, wherever the program asks the window to go (icewm)
+    bool border_outside_large_frames = false;
     // A service on that bus it starts, run here instead so that it ends with the test: one
     // the bus started would write its settings into the home as that is removed.
     std::string service = {};  // NOLINT(readability-redundant-member-init)
@@ -35,6 +38,8 @@ const std::vector<Known>& known()
         {.name = "metacity", .needs_bus = true},
         {.name = "marco", .needs_bus = true},
         {.name = "mutter", .arguments = {"--x11"}, .needs_bus = true},
+        {.name = "icewm", .has_panel = true, .border_outside_large_frames = true},
+        {.name = "kwin_x11", .needs_bus = true},
     };
     return all;
 }
@@ -131,6 +136,7 @@ WindowManager::WindowManager(const std::string& name, int width, int height)
         throw std::runtime_error{"no window manager \"" + name + "\" is known to the tests"};
     }
     closes_on_request_ = found->closes_on_request;
+    border_outside_large_frames_ = found->border_outside_large_frames;
     if (!on_path(name)) {
         throw WindowManagerUnavailable{name + " is not installed (./test.sh installs it)"};
     }

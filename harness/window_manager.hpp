@@ -38,6 +38,9 @@ class WindowManager {
     [[nodiscard]] const std::string& name() const { return name_; }
     // Whether it closes a window on _NET_CLOSE_WINDOW; twm does on a key of its own instead.
     [[nodiscard]] bool closes_on_request() const { return closes_on_request_; }
+    // Whether it puts the border of a frame larger than the work area outside it, on that axis,
+    // keeping the title bar in, wherever a program asks the window to go (icewm's own rule).
+    [[nodiscard]] bool border_outside_large_frames() const { return border_outside_large_frames_; }
     // The key twm is told to close the window under the pointer with.
     static unsigned long close_key();
     // "running" or how it ended, and its standard error.
@@ -46,6 +49,7 @@ class WindowManager {
   private:
     std::string name_;
     bool closes_on_request_ = true;
+    bool border_outside_large_frames_ = false;
     VirtualDisplay display_;
     TemporaryDirectory home_;
     std::unique_ptr<Program> bus_;      // a session bus of its own, for those that need one

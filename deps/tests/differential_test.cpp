@@ -23,6 +23,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <poll.h>
 #include <sstream>
 #include <string>
 #include <sys/utsname.h>
@@ -733,6 +734,68 @@ TEST_F(Differential, DescriptorsOfAWindowStartedWithStandardOutputClosedAreTheSt
     }
     EXPECT_NE(found[1].find("1 socket\n"), std::string::npos) << found[1];
     EXPECT_EQ(found[0], found[1]);
+}
+
+// A window manager of the test's own that holds the server grabbed once a window asks to be
+// mapped, as twm does while the user places a new window, until it is let go. Meanwhile the
+// scenes of our build sleep, waiting on the server, where the stock build's spin on a core.
+class DifferentialUnderAGrab : public Differential {
+  protected:
+    // The state of the program's main thread, as /proc says it ("S" sleeping, "R" running),
+    // sampled `times` times, a tenth of a second apart, once it has asked for its window to be
+    // mapped and the server is held.
+    std::string states_while_held(const char* scenes, int times)
+    {
+        harness::Display* x = display().connection();
+        const ::Window root = DefaultRootWindow(x);
+        XSelectInput(x, root, SubstructureRedirectMask);
+        XSync(x, False);
+        harness::Program program{scenes, {.arguments = {"clear"}, .display = display().name()}};
+        // Its request, read here (the harness's waits take every event for themselves).
+        XEvent request{};
+        bool asked = false;
+        for (const auto deadline = harness::Clock::now() + harness::time_limit(30s);
+             !asked && !program.ended() && harness::Clock::now() < deadline;) {
+            while (!asked && XPending(x) > 0) {
+                XNextEvent(x, &request);
+                asked = request.type == MapRequest;
+            }
+            pollfd connection{ConnectionNumber(x), POLLIN, 0};
+            poll(&connection, 1, 50);
+        }
+        EXPECT_TRUE(asked) << "no window asked to be mapped: " << program.report();
+        std::string states;
+        if (asked) {
+            XGrabServer(x);
+            XSync(x, False);
+            // Past the wait of a tenth of a second that GLFW gives the window to be shown.
+            std::this_thread::sleep_for(500ms);
+            for (int i = 0; i < times; ++i) {
+                std::istringstream stat{harness::read_whole("/proc/" + std::to_string(program.pid()) + "/stat")};
+                std::string pid;
+                std::string name;
+                std::string state;
+                stat >> pid >> name >> state;
+                states += state;
+                std::this_thread::sleep_for(100ms);
+            }
+            XMapWindow(x, request.xmaprequest.window);
+            XUngrabServer(x);
+            XSync(x, False);
+        }
+        XSelectInput(x, root, NoEventMask);
+        XSync(x, False);
+        const auto ending = program.wait(harness::time_limit(60s));
+        EXPECT_TRUE(ending && ending->exited && ending->code == 0) << program.report();
+        return states;
+    }
+};
+
+TEST_F(DifferentialUnderAGrab, WindowWaitingToBeShownWhileTheServerIsHeldSleeps)
+{
+    const std::string ours = states_while_held(HELLO_SCENES_OURS, 10);
+    EXPECT_EQ(ours, std::string(10, 'S')) << "our build's main thread while the server was held, sampled ten times";
+    std::cout << "the stock build's, sampled ten times: " << states_while_held(HELLO_SCENES_STOCK, 10) << "\n";
 }
 
 // Under twm, which frames windows but names no frame of theirs: ours puts a framed window

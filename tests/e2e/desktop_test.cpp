@@ -158,16 +158,18 @@ INSTANTIATE_TEST_SUITE_P(Screens, UnderOpenboxOn,
 
 // Under each X11 window manager people run, on screens 600 pixels tall or less as on a
 // taller one: the window framed where its frame lies on the screen (centred as raylib
-// centres it, else with its frame centred where it fits, else at the screen's edge), so
+// centres it, else with its frame centred where it fits, else at the screen's edge; icewm
+// puts the border of a frame larger than the screen just outside it, whatever is asked), so
 // its title bar is there to take; and the window manager's close ends the program with 0.
 struct ManagedScreen {
     std::string manager;
     Screen screen;
+    int run = 0;  // 0, or which of the runs again where the window once landed differently each time
 };
 
 void PrintTo(const ManagedScreen& s, std::ostream* os)
 {
-    *os << s.manager << " on " << s.screen.width << "x" << s.screen.height;
+    *os << s.manager << " on " << s.screen.width << "x" << s.screen.height << (s.run > 0 ? ", again" : "");
 }
 
 class UnderEachWindowManager : public WindowTest, public testing::WithParamInterface<ManagedScreen> {
@@ -205,6 +207,8 @@ TEST_P(UnderEachWindowManager, FrameLiesOnTheScreenAndTheManagersCloseEndsThePro
     std::pair<int, int> client{-1, -1};
     std::pair<int, int> want{0, 0};
     harness::FrameExtents sides;
+    int border_left = 0;
+    int border_above = 0;
     const auto placed = [&] {
         const auto extents = harness::frame_extents(x, window_->id());
         const auto at = position_on_screen(x, window_->id());
@@ -215,6 +219,13 @@ TEST_P(UnderEachWindowManager, FrameLiesOnTheScreenAndTheManagersCloseEndsThePro
         client = *at;
         want = {place(area.x, area.width, expected::width, sides.left, sides.right),
                 place(area.y, area.height, expected::height, sides.top, sides.bottom)};
+        // The border (as wide on each side) of a frame larger than the work area outside it, on
+        // that axis, by the manager's own rule.
+        const bool outside = manager_->border_outside_large_frames();
+        border_left = outside && sides.left + expected::width + sides.right > area.width ? sides.left : 0;
+        border_above = outside && sides.top + expected::height + sides.bottom > area.height ? sides.left : 0;
+        want.first -= border_left;
+        want.second -= border_above;
         return std::abs(client.first - want.first) <= 1 && std::abs(client.second - want.second) <= 1;
     };
     EXPECT_TRUE(harness::wait_until(x, start_limit, placed))
@@ -223,8 +234,8 @@ TEST_P(UnderEachWindowManager, FrameLiesOnTheScreenAndTheManagersCloseEndsThePro
         << want.first << ", " << want.second << ") or one pixel from it, in a work area of " << area.width << "x"
         << area.height << " at (" << area.x << ", " << area.y << ")";
     EXPECT_GT(sides.top, 0) << "no title bar above the client area";
-    EXPECT_GE(client.second - sides.top, 0) << "the title bar lies above the screen";
-    EXPECT_GE(client.first - sides.left, 0) << "the frame lies left of the screen";
+    EXPECT_GE(client.second - sides.top + border_above, 0) << "the title bar lies above the screen";
+    EXPECT_GE(client.first - sides.left + border_left, 0) << "the frame lies left of the screen";
     EXPECT_EQ(window_->size(), std::make_pair(expected::width, expected::height));
     if (manager_->closes_on_request()) {
         window_->close_through_manager();
@@ -236,12 +247,17 @@ TEST_P(UnderEachWindowManager, FrameLiesOnTheScreenAndTheManagersCloseEndsThePro
     EXPECT_EQ(program_->err(), "");
 }
 
+// Each manager on each screen; KWin and icewm on the short screens ten times, as KWin's
+// frame, read right after the window was made, once varied from run to run.
 std::vector<ManagedScreen> managed_screens()
 {
     std::vector<ManagedScreen> all;
     for (const std::string& manager : harness::window_managers()) {
         for (const Screen screen : {Screen{1024, 768}, Screen{1024, 600}, Screen{800, 480}}) {
-            all.push_back({manager, screen});
+            const bool again = (manager == "kwin_x11" || manager == "icewm") && screen.height <= 600;
+            for (int run = 0; run < (again ? 10 : 1); ++run) {
+                all.push_back({manager, screen, run});
+            }
         }
     }
     return all;
@@ -249,7 +265,8 @@ std::vector<ManagedScreen> managed_screens()
 
 INSTANTIATE_TEST_SUITE_P(Managers, UnderEachWindowManager, testing::ValuesIn(managed_screens()), [](const auto& info) {
     return info.param.manager + "_" + std::to_string(info.param.screen.width) + "x" +
-           std::to_string(info.param.screen.height);
+           std::to_string(info.param.screen.height) +
+           (info.param.run > 0 ? "_run_" + std::to_string(info.param.run) : "");
 });
 
 // A taskbar ties a window to its launcher, and so to its name and icon, by this class.
