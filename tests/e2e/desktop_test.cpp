@@ -164,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(Screens, UnderOpenboxOn,
 struct ManagedScreen {
     std::string manager;
     Screen screen;
-    int run = 0;  // 0, or which of the runs again where the window once landed differently each time
+    int run = 0;  // which run, where one runs ten times (KWin and icewm on the short screens)
 };
 
 void PrintTo(const ManagedScreen& s, std::ostream* os)
