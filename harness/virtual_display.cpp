@@ -50,8 +50,9 @@ std::string last_lines(int fd, std::size_t count)
 
 }  // namespace
 
-VirtualDisplay::VirtualDisplay(int width, int height, const std::vector<std::string>& options, int depth)
-    : kind_{x_server_from_environment()}
+VirtualDisplay::VirtualDisplay(int width, int height, const std::vector<std::string>& options, int depth,
+                               XServer server)
+    : kind_{server}
 {
     const std::string server_name = x_server_name(kind_);
     if (kind_ != XServer::xvfb) {

@@ -13,12 +13,13 @@
 namespace harness {
 
 // An X server of its own on a free display, of `depth` bits, ended with this object (or
-// with the process that made it): Xvfb, or the server HELLO_X_SERVER names (x_server.hpp);
-// `options` are added to its command line. Throws std::runtime_error when it cannot start.
+// with the process that made it): `server`, by default Xvfb or the one HELLO_X_SERVER names
+// (x_server.hpp); `options` are added to its command line. Throws std::runtime_error when it
+// cannot start.
 class VirtualDisplay {
   public:
     explicit VirtualDisplay(int width = 1024, int height = 768, const std::vector<std::string>& options = {},
-                            int depth = 24);
+                            int depth = 24, XServer server = x_server_from_environment());
     ~VirtualDisplay();
     VirtualDisplay(const VirtualDisplay&) = delete;
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;

@@ -23,7 +23,6 @@
 #include <iterator>
 #include <memory>
 #include <optional>
-#include <poll.h>
 #include <sstream>
 #include <string>
 #include <sys/utsname.h>
@@ -746,28 +745,12 @@ class DifferentialUnderAGrab : public Differential {
     // mapped and the server is held.
     std::string states_while_held(const char* scenes, int times)
     {
-        harness::Display* x = display().connection();
-        const ::Window root = DefaultRootWindow(x);
-        XSelectInput(x, root, SubstructureRedirectMask);
-        XSync(x, False);
+        auto grab = std::make_unique<harness::ServerGrabOnMap>(display().connection());
         harness::Program program{scenes, {.arguments = {"clear"}, .display = display().name()}};
-        // Its request, read here (the harness's waits take every event for themselves).
-        XEvent request{};
-        bool asked = false;
-        for (const auto deadline = harness::Clock::now() + harness::time_limit(30s);
-             !asked && !program.ended() && harness::Clock::now() < deadline;) {
-            while (!asked && XPending(x) > 0) {
-                XNextEvent(x, &request);
-                asked = request.type == MapRequest;
-            }
-            pollfd connection{ConnectionNumber(x), POLLIN, 0};
-            poll(&connection, 1, 50);
-        }
+        const bool asked = grab->wait_for_request(harness::time_limit(30s), &program);
         EXPECT_TRUE(asked) << "no window asked to be mapped: " << program.report();
         std::string states;
         if (asked) {
-            XGrabServer(x);
-            XSync(x, False);
             // Past the wait of a tenth of a second that GLFW gives the window to be shown.
             std::this_thread::sleep_for(500ms);
             for (int i = 0; i < times; ++i) {
@@ -779,12 +762,8 @@ class DifferentialUnderAGrab : public Differential {
                 states += state;
                 std::this_thread::sleep_for(100ms);
             }
-            XMapWindow(x, request.xmaprequest.window);
-            XUngrabServer(x);
-            XSync(x, False);
         }
-        XSelectInput(x, root, NoEventMask);
-        XSync(x, False);
+        grab.reset();  // the window mapped, the server let go, and no more a window manager
         const auto ending = program.wait(harness::time_limit(60s));
         EXPECT_TRUE(ending && ending->exited && ending->code == 0) << program.report();
         return states;

@@ -11,8 +11,11 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -268,6 +271,41 @@ INSTANTIATE_TEST_SUITE_P(Managers, UnderEachWindowManager, testing::ValuesIn(man
            std::to_string(info.param.screen.height) +
            (info.param.run > 0 ? "_run_" + std::to_string(info.param.run) : "");
 });
+
+// On two monitors side by side, the right one primary, and no window manager: the window
+// opens centred on the primary monitor, not on the one at the screen's origin. Xorg's dummy
+// driver gives the second monitor whatever server the other tests run on.
+class OnTwoMonitors : public WindowTest {
+  protected:
+    void SetUp() override
+    {
+        display_ = std::make_unique<harness::VirtualDisplay>(1024, 768, std::vector<std::string>{}, 24,
+                                                             harness::XServer::xorg);
+        primary_ = harness::add_primary_monitor_on_the_right(display_->connection());
+        program_ = std::make_unique<harness::Program>(
+            program_path(), harness::ProgramOptions{.display = display_->name(), .wrapper = wrapper()});
+        find_window(display_->connection());
+    }
+
+    std::unique_ptr<harness::VirtualDisplay> display_;
+    harness::Monitor primary_;
+};
+
+TEST_F(OnTwoMonitors, WindowOpensCentredOnThePrimaryOne)
+{
+    const std::pair<int, int> want{primary_.x + ((primary_.width - expected::width) / 2),
+                                   primary_.y + ((primary_.height - expected::height) / 2)};
+    std::optional<std::pair<int, int>> at;
+    EXPECT_TRUE(harness::wait_until(display_->connection(), start_limit,
+                                    [&] {
+                                        at = position_on_screen(display_->connection(), window_->id());
+                                        return at == want;
+                                    }))
+        << "the window is at (" << (at ? at->first : -1) << ", " << (at ? at->second : -1) << "), not at ("
+        << want.first << ", " << want.second << "), centred on the primary monitor at (" << primary_.x << ", "
+        << primary_.y << ")";
+    wait_for_first_frame();
+}
 
 // A taskbar ties a window to its launcher, and so to its name and icon, by this class.
 TEST_F(UnderOpenbox, WindowClassIsTheOneTheDesktopEntryNames)
