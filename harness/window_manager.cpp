@@ -39,6 +39,7 @@ const std::vector<Known>& known()
         {.name = "marco", .needs_bus = true},
         {.name = "mutter", .arguments = {"--x11"}, .needs_bus = true},
         {.name = "icewm", .has_panel = true, .border_outside_large_frames = true},
+        {.name = "kwin_x11", .needs_bus = true},
     };
     return all;
 }

@@ -167,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(Screens, UnderOpenboxOn,
 struct ManagedScreen {
     std::string manager;
     Screen screen;
-    int run = 0;  // which run, where one runs ten times (icewm on the short screens)
+    int run = 0;  // which run, where one runs ten times (KWin and icewm on the short screens)
 };
 
 void PrintTo(const ManagedScreen& s, std::ostream* os)
@@ -250,14 +250,14 @@ TEST_P(UnderEachWindowManager, FrameLiesOnTheScreenAndTheManagersCloseEndsThePro
     EXPECT_EQ(program_->err(), "");
 }
 
-// Each manager on each screen; icewm on the short screens ten times, as where a window
-// manager put the frame there once varied from run to run (KWin's, read too early).
+// Each manager on each screen; KWin and icewm on the short screens ten times, as where they
+// put the frame there once varied from run to run (KWin's, read too early).
 std::vector<ManagedScreen> managed_screens()
 {
     std::vector<ManagedScreen> all;
     for (const std::string& manager : harness::window_managers()) {
         for (const Screen screen : {Screen{1024, 768}, Screen{1024, 600}, Screen{800, 480}}) {
-            const bool again = manager == "icewm" && screen.height <= 600;
+            const bool again = (manager == "kwin_x11" || manager == "icewm") && screen.height <= 600;
             for (int run = 0; run < (again ? 10 : 1); ++run) {
                 all.push_back({manager, screen, run});
             }
