@@ -1,7 +1,8 @@
 // Measures programs that show the red square, side by side, on a private Xvfb: frames
 // presented (counted from the X server's damage reports on the window), frame
 // intervals, CPU time per 1000 frames idle and with a key held, start-up time,
-// key-to-screen latency and resident memory.
+// key-to-screen latency, resident memory, and the CPU spent while another client holds
+// the server before the window is shown.
 //
 //   measure [--quick] [--runs N] --json FILE NAME=PROGRAM...
 //   measure --soak MINUTES --json FILE NAME=PROGRAM
@@ -174,6 +175,26 @@ struct Run {
     harness::PresentedFrames presents;
 };
 
+// Held: a window manager of the benchmark's own holds the server grabbed once the window
+// asks to be mapped, as twm does while the user places a new window. The CPU the program
+// spends meanwhile, in ms a second over 2 s: none, for one that sleeps while it cannot go on.
+double cpu_while_server_held(const std::string& program)
+{
+    harness::VirtualDisplay display;
+    harness::ServerGrabOnMap grab{display.connection()};
+    harness::Program subject{program, {.display = display.name(), .environment = {"LP_NUM_THREADS=0"}}};
+    if (!grab.wait_for_request(seconds{30}, &subject)) {
+        throw std::runtime_error{program + ": its window never asked to be mapped; " + subject.report()};
+    }
+    std::this_thread::sleep_for(milliseconds{500});  // past the tenth of a second GLFW waits to see it shown
+    const double before = cpu_seconds(subject.pid());
+    const auto held = seconds{2};
+    std::this_thread::sleep_for(held);
+    const double spent = cpu_seconds(subject.pid()) - before;
+    grab.release();
+    return spent * 1000 / in_seconds(held);
+}
+
 Figures measure_once(const std::string& program, const Settings& settings)
 {
     Run run{program};
@@ -237,6 +258,7 @@ Figures measure_once(const std::string& program, const Settings& settings)
     if (!ending || !ending->exited || ending->code != 0) {
         throw std::runtime_error{program + ": did not end with status 0 on Escape"};
     }
+    f["cpu_server_held_ms_per_s"] = cpu_while_server_held(program);
     return f;
 }
 
@@ -330,7 +352,8 @@ const std::vector<std::string> figure_names = {"fps",
                                                "stall_min_interval_ms",
                                                "stall_fps_after",
                                                "peak_rss_kib",
-                                               "rss_growth_kib"};
+                                               "rss_growth_kib",
+                                               "cpu_server_held_ms_per_s"};
 
 // The figure's values over the runs in which it was measured.
 std::vector<double> values_of(const Results& results, const std::string& subject, const std::string& figure)
