@@ -1,6 +1,7 @@
 // Measures programs that show the red square, side by side, on a private Xvfb: frames
 // presented (counted from the X server's damage reports on the window), frame
-// intervals, CPU time per 1000 frames idle and with a key held, start-up time,
+// intervals, CPU time per 1000 frames idle and with a key held, start-up time and CPU
+// (with Mesa's shader cache and without),
 // key-to-screen latency, resident memory, and the CPU spent while another client holds
 // the server before the window is shown.
 //
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iomanip>
 #include <iostream>
@@ -64,6 +66,26 @@ double cpu_seconds(pid_t pid)
         }
     }
     return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// CPU time of the process's threads that still run, in ms to the microsecond, from the
+// scheduler's own count (/proc/PID/task/TID/sched): the clock ticks above are 10 ms, too
+// coarse for start-up. Not measured where the kernel keeps no such count.
+double cpu_ms_fine(pid_t pid)
+{
+    double total = 0;
+    bool found = false;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator{"/proc/" + std::to_string(pid) + "/task", error}) {
+        std::ifstream in{task.path() / "sched"};
+        for (std::string line; std::getline(in, line);) {
+            if (line.starts_with("se.sum_exec_runtime")) {
+                total += std::stod(line.substr(line.find(':') + 1));
+                found = true;
+            }
+        }
+    }
+    return found ? total : not_measured;
 }
 
 // A line of /proc/PID/status in KiB, such as VmRSS or VmHWM; not measured when the
@@ -161,11 +183,25 @@ harness::ClientWindow focused_window(const harness::VirtualDisplay& display, har
 // A program under measurement on an Xvfb of its own, its window found and focused, and
 // the frames it presents watched.
 struct Run {
-    explicit Run(const std::string& path)
-        // The software renderer renders on the program's own thread: steadier figures.
-        : program{path, {.display = display.name(), .environment = {"LP_NUM_THREADS=0"}}},
+    // The software renderer renders on the program's own thread: steadier figures. A
+    // `variable` ("NAME=value") is set for the program too.
+    explicit Run(const std::string& path, const std::string& variable = "")
+        : program{path,
+                  {.display = display.name(),
+                   .environment = variable.empty() ? std::vector<std::string>{"LP_NUM_THREADS=0"}
+                                                   : std::vector<std::string>{"LP_NUM_THREADS=0", variable}}},
           window{focused_window(display, program, path)}, presents{display.connection(), window.id()}
     {
+    }
+
+    // Waits for the first presented frame that shows the square; throws when none does.
+    void wait_for_square(const std::string& path)
+    {
+        while (!expected::find_square(window.grab().value_or(harness::Image{})).visible) {
+            if (!presents.next(seconds{10})) {
+                throw std::runtime_error{path + ": the square never showed"};
+            }
+        }
     }
 
     harness::VirtualDisplay display;
@@ -174,6 +210,15 @@ struct Run {
     harness::ClientWindow window;
     harness::PresentedFrames presents;
 };
+
+// The CPU to the first frame that shows the square with Mesa's shader cache off, as on the
+// first run after the driver changed.
+double startup_cpu_cold(const std::string& program)
+{
+    Run run{program, "MESA_SHADER_CACHE_DISABLE=true"};
+    run.wait_for_square(program);
+    return cpu_ms_fine(run.program.pid());
+}
 
 // Held: a window manager of the benchmark's own holds the server grabbed once the window
 // asks to be mapped, as twm does while the user places a new window. The CPU the program
@@ -204,13 +249,11 @@ Figures measure_once(const std::string& program, const Settings& settings)
     harness::PresentedFrames& presents = run.presents;
     Figures f;
 
-    // Start-up: process start to the first presented frame that shows the square.
-    while (!expected::find_square(window.grab().value_or(harness::Image{})).visible) {
-        if (!presents.next(seconds{10})) {
-            throw std::runtime_error{program + ": the square never showed"};
-        }
-    }
+    // Start-up: process start to the first presented frame that shows the square, and the
+    // CPU spent by then.
+    run.wait_for_square(program);
     f["startup_ms"] = ms(Clock::now() - started);
+    f["startup_cpu_ms"] = cpu_ms_fine(subject.pid());
     presents.during(Clock::now() + milliseconds{500});  // past the start-up work
     const double rss_start = status_kib(subject.pid(), "VmRSS");
 
@@ -258,6 +301,7 @@ Figures measure_once(const std::string& program, const Settings& settings)
     if (!ending || !ending->exited || ending->code != 0) {
         throw std::runtime_error{program + ": did not end with status 0 on Escape"};
     }
+    f["startup_cpu_cold_ms"] = startup_cpu_cold(program);
     f["cpu_server_held_ms_per_s"] = cpu_while_server_held(program);
     return f;
 }
@@ -344,6 +388,8 @@ const std::vector<std::string> figure_names = {"fps",
                                                "cpu_idle_ms_per_1000_frames",
                                                "cpu_moving_ms_per_1000_frames",
                                                "startup_ms",
+                                               "startup_cpu_ms",
+                                               "startup_cpu_cold_ms",
                                                "latency_p50_ms",
                                                "latency_p95_ms",
                                                "latency_p50_frames",

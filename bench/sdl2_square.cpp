@@ -1,35 +1,10 @@
 // The program's frame drawn with SDL2's 2D renderer instead of raylib, as a user would
 // write it: the default (accelerated) renderer, frames paced on absolute deadlines. What
 // the same picture costs on the stack a user might pick instead.
+#include "frame_deadline.hpp"
+
 #include <SDL.h>
-#include <cerrno>
 #include <cstdio>
-#include <ctime>
-
-namespace {
-
-constexpr long long frame_ns = 1'000'000'000LL / 60;
-
-long long now_ns()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return (static_cast<long long>(now.tv_sec) * 1'000'000'000LL) + now.tv_nsec;
-}
-
-// Sleeps until the deadline; a frame later than a whole frame time starts the schedule
-// anew, a whole frame from now.
-void wait_for_next_frame(long long& deadline)
-{
-    const long long now = now_ns();
-    deadline = deadline == 0 || now - (deadline + frame_ns) > frame_ns ? now + frame_ns : deadline + frame_ns;
-    const timespec wake{.tv_sec = static_cast<time_t>(deadline / 1'000'000'000LL),
-                        .tv_nsec = static_cast<long>(deadline % 1'000'000'000LL)};
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr) == EINTR) {
-    }
-}
-
-}  // namespace
 
 int main(int /*argc*/, char** /*argv*/)
 {
@@ -66,7 +41,7 @@ int main(int /*argc*/, char** /*argv*/)
         const SDL_Rect square{.x = static_cast<int>(x), .y = static_cast<int>(y), .w = 100, .h = 100};
         SDL_RenderFillRect(renderer, &square);
         SDL_RenderPresent(renderer);
-        wait_for_next_frame(deadline);
+        bench::wait_for_next_frame(deadline);
         for (SDL_Event event; SDL_PollEvent(&event) != 0;) {
             if (event.type == SDL_QUIT || (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE)) {
                 running = false;

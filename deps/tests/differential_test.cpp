@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -718,6 +719,48 @@ TEST_F(Differential, CapsLockTappedWithinOnePollIsDownWhileItsLockIsOnAsInTheSto
         down += take_line(state, "key Caps Lock ").starts_with("key Caps Lock down 1") ? 1 : 0;
     }
     EXPECT_GE(down, 2) << "Caps Lock never read down while its lock was on: the taps did not reach it";
+}
+
+// Gives `keysym` to a keycode that has no symbols, as a keyboard with that key would; false
+// when every keycode has some.
+bool map_spare_key(harness::Display* x, KeySym keysym)
+{
+    int first = 0;
+    int last = 0;
+    XDisplayKeycodes(x, &first, &last);
+    int per_code = 0;
+    KeySym* map = XGetKeyboardMapping(x, static_cast<KeyCode>(first), last - first + 1, &per_code);
+    int spare = 0;
+    for (int code = last; code >= first && spare == 0 && map != nullptr; --code) {
+        const auto* symbols = map + (static_cast<std::ptrdiff_t>(code - first) * per_code);
+        spare = std::all_of(symbols, symbols + per_code, [](KeySym s) { return s == NoSymbol; }) ? code : 0;
+    }
+    XFree(map);
+    if (spare != 0) {
+        XChangeKeyboardMapping(x, spare, 1, &keysym, 1);
+        XSync(x, False);
+    }
+    return spare != 0;
+}
+
+// A dead key and then a letter, composed by the input method into one character: é reaches
+// GetCharPressed() in the same frame as in the stock build, and a letter alone after it.
+TEST_F(Differential, ADeadKeyAndALetterReachTheProgramAsOneComposedCharacterAsInTheStockBuild)
+{
+    ASSERT_TRUE(map_spare_key(display().connection(), XK_dead_acute)) << "no keycode is free for a dead acute";
+    const auto ours = run_tapped(HELLO_SCENES_OURS, "composed");
+    const auto stock = run_tapped(HELLO_SCENES_STOCK, "composed");
+    ASSERT_TRUE(ours->ended() && stock->ended()) << ours->report() << stock->report();
+    std::string stock_typed;
+    for (int frame = 0; frame < 8; ++frame) {
+        const std::string stem = "composed-" + std::to_string(frame) + ".state";
+        std::string ours_state = harness::read_whole(ours->work_dir() / stem);
+        std::string stock_state = harness::read_whole(stock->work_dir() / stem);
+        const std::string typed = take_line(stock_state, "characters typed");
+        EXPECT_EQ(take_line(ours_state, "characters typed"), typed) << "frame " << frame;
+        stock_typed += typed.substr(std::string{"characters typed"}.size());
+    }
+    EXPECT_EQ(stock_typed, " 233 101") << "the stock build was not given é and then e: no input method composed them";
 }
 
 // Started with standard output closed, the window's descriptors are the stock build's: the

@@ -468,6 +468,19 @@ static void caps_lock(int frame)
     draw_keys();
 }
 
+// A dead acute and then E tapped, which the input method composes into one character, é;
+// then E alone.
+static void composed(int frame)
+{
+    if (frame == 1) {
+        tap_keys(1, "dead_acute e");
+    }
+    if (frame == 4) {
+        tap_keys(2, "e");
+    }
+    draw_keys();
+}
+
 // A window of raylib's own, opened again, paced at 30 frames a second: some frames, then
 // a new window. Its first frame waits a whole frame time, as any first frame does.
 static void pacing_setup(void)
@@ -700,6 +713,7 @@ static const struct scene scenes[] = {
     {"taps-while-waiting", 7, 0, 1, 0, NULL, taps_while_waiting, NULL},
     {"taps-then-held", 12, 0, 1, 0, NULL, taps_then_held, NULL},
     {"caps-lock", 8, 0, 1, 0, NULL, caps_lock, NULL},
+    {"composed", 8, 0, 1, 0, NULL, composed, NULL},
     {"paced-waiting", 6, 0, 0, 0, paced_waiting_setup, paced_waiting, paced_waiting_teardown},
     {"pacing", 14, 0, 0, 1, pacing_setup, pacing, pacing_teardown},
     {"placement", 2, 0, 0, 1, placement_setup, placement, placement_teardown},
@@ -826,6 +840,12 @@ static void write_state(FILE* out)
     fputs("keys pressed", out);
     for (int key = GetKeyPressed(); key != 0; key = GetKeyPressed()) {
         fprintf(out, " %d", key);
+    }
+    fputc('\n', out);
+    // The characters typed in the last poll, as the input method composed them.
+    fputs("characters typed", out);
+    for (int character = GetCharPressed(); character != 0; character = GetCharPressed()) {
+        fprintf(out, " %d", character);
     }
     fputc('\n', out);
     if (paced_fps > 0) {
