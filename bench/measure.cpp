@@ -147,21 +147,30 @@ void measure_latency(const harness::ClientWindow& window, harness::PresentedFram
     f["latency_p95_frames"] = percentile(latency_frames, 95);
 }
 
-// A stall: the process stopped for 250 ms, then let go. The shortest interval between
-// frames presented in the 500 ms after (a schedule that catches up shows a burst of short
-// ones), and the frame rate over the 2 s after that.
+// A stall: the process stopped for 250 ms, then let go, five times. Each stop falls just
+// before the next frame is due, a frame time after the last one presented less 1.5, 1,
+// 0.5, 0.25 and 0 ms: while the subject draws it, where a pacing that lets a late frame's
+// next follow at once shows a burst of two frames together. The shortest interval between frames
+// presented in the 500 ms after each (a schedule that catches up shows short ones), and the
+// frame rate over the 2 s after the last.
 void measure_stall(pid_t pid, harness::PresentedFrames& presents, Figures& f)
 {
-    presents.during(Clock::now() + milliseconds{200});
-    kill(pid, SIGSTOP);
-    std::this_thread::sleep_for(milliseconds{250});
-    presents.drain();
-    kill(pid, SIGCONT);
-    const auto after = presents.during(Clock::now() + milliseconds{500});
     double shortest = not_measured;
-    for (std::size_t i = 1; i < after.size(); ++i) {
-        const double interval = ms(after[i] - after[i - 1]);
-        shortest = std::isnan(shortest) ? interval : std::min(shortest, interval);
+    for (const int early_us : {1500, 1000, 500, 250, 0}) {
+        presents.during(Clock::now() + milliseconds{200});
+        const auto last = presents.next(seconds{1});
+        if (last) {
+            std::this_thread::sleep_until(*last + std::chrono::microseconds{16'667 - early_us});
+        }
+        kill(pid, SIGSTOP);
+        std::this_thread::sleep_for(milliseconds{250});
+        presents.drain();
+        kill(pid, SIGCONT);
+        const auto after = presents.during(Clock::now() + milliseconds{500});
+        for (std::size_t i = 1; i < after.size(); ++i) {
+            const double interval = ms(after[i] - after[i - 1]);
+            shortest = std::isnan(shortest) ? interval : std::min(shortest, interval);
+        }
     }
     f["stall_min_interval_ms"] = shortest;
     const auto later = presents.during(Clock::now() + seconds{2});
