@@ -6,6 +6,7 @@
 // the server before the window is shown.
 //
 //   measure [--quick] [--runs N] --json FILE NAME=PROGRAM...
+//   measure --startup N --json FILE NAME=PROGRAM...   start-up alone, N interleaved runs
 //   measure --soak MINUTES --json FILE NAME=PROGRAM
 #include "harness.hpp"
 #include "percentile.hpp"
@@ -41,6 +42,7 @@ struct Settings {
     Clock::duration phase = seconds{10};  // idle, and again with a key held
     int presses = 30;                     // for the key-to-screen latency
     int runs = 3;                         // per subject, interleaved
+    bool startup_only = false;            // start-up alone, runs times
 };
 
 // One run's figures; the names are the table's and the JSON's.
@@ -315,6 +317,21 @@ Figures measure_once(const std::string& program, const Settings& settings)
     return f;
 }
 
+// Start-up alone: the subject started, its first frame with the square awaited, and started
+// again with Mesa's shader cache off.
+Figures measure_startup(const std::string& program)
+{
+    Figures f;
+    {
+        Run run{program};
+        run.wait_for_square(program);
+        f["startup_ms"] = ms(Clock::now() - run.started);
+        f["startup_cpu_ms"] = cpu_ms_fine(run.program.pid());
+    }
+    f["startup_cpu_cold_ms"] = startup_cpu_cold(program);
+    return f;
+}
+
 std::string cpu_model()
 {
     std::ifstream in{"/proc/cpuinfo"};
@@ -383,32 +400,33 @@ int positive_count(const std::string& text)
 
 int usage()
 {
-    std::cerr << "usage: measure [--quick] [--runs N] [--soak MINUTES] --json FILE NAME=PROGRAM...\n";
+    std::cerr << "usage: measure [--quick] [--runs N | --startup N] [--soak MINUTES] --json FILE NAME=PROGRAM...\n";
     return 2;
 }
 
 using Subjects = std::vector<std::pair<std::string, std::string>>;
 using Results = std::map<std::string, std::vector<Figures>>;
 
-const std::vector<std::string> figure_names = {"fps",
-                                               "interval_p50_ms",
-                                               "interval_p99_ms",
-                                               "interval_max_ms",
-                                               "cpu_idle_ms_per_1000_frames",
-                                               "cpu_moving_ms_per_1000_frames",
-                                               "startup_ms",
-                                               "startup_cpu_ms",
-                                               "startup_cpu_cold_ms",
-                                               "latency_p50_ms",
-                                               "latency_p95_ms",
-                                               "latency_p50_frames",
-                                               "latency_p95_frames",
-                                               "latency_missed_presses",
-                                               "stall_min_interval_ms",
-                                               "stall_fps_after",
-                                               "peak_rss_kib",
-                                               "rss_growth_kib",
-                                               "cpu_server_held_ms_per_s"};
+const std::vector<std::string> all_figures = {"fps",
+                                              "interval_p50_ms",
+                                              "interval_p99_ms",
+                                              "interval_max_ms",
+                                              "cpu_idle_ms_per_1000_frames",
+                                              "cpu_moving_ms_per_1000_frames",
+                                              "startup_ms",
+                                              "startup_cpu_ms",
+                                              "startup_cpu_cold_ms",
+                                              "latency_p50_ms",
+                                              "latency_p95_ms",
+                                              "latency_p50_frames",
+                                              "latency_p95_frames",
+                                              "latency_missed_presses",
+                                              "stall_min_interval_ms",
+                                              "stall_fps_after",
+                                              "peak_rss_kib",
+                                              "rss_growth_kib",
+                                              "cpu_server_held_ms_per_s"};
+const std::vector<std::string> startup_figures = {"startup_ms", "startup_cpu_ms", "startup_cpu_cold_ms"};
 
 // The figure's values over the runs in which it was measured.
 std::vector<double> values_of(const Results& results, const std::string& subject, const std::string& figure)
@@ -423,7 +441,7 @@ std::vector<double> values_of(const Results& results, const std::string& subject
 }
 
 // Medians with min-max, a column per subject.
-void print_table(const Subjects& subjects, const Results& results)
+void print_table(const std::vector<std::string>& figure_names, const Subjects& subjects, const Results& results)
 {
     std::cout << "\n" << std::left << std::setw(31) << "figure (median [min-max])";
     for (const auto& subject : subjects) {
@@ -445,7 +463,7 @@ void print_table(const Subjects& subjects, const Results& results)
 
 // True when every figure of every run was measured and no key press went unseen; else
 // one line for each subject and figure that was not.
-bool all_measured(const Subjects& subjects, const Results& results)
+bool all_measured(const std::vector<std::string>& figure_names, const Subjects& subjects, const Results& results)
 {
     bool all = true;
     for (const auto& subject : subjects) {
@@ -477,7 +495,8 @@ std::string json_number(double value)
     return text.str();
 }
 
-void write_json(const std::string& path, const Settings& settings, const Subjects& subjects, const Results& results)
+void write_json(const std::string& path, const std::vector<std::string>& figure_names, const Settings& settings,
+                const Subjects& subjects, const Results& results)
 {
     std::ofstream json{path};
     json << "{\n  \"cpu\": \"" << cpu_model() << "\",\n  \"cores\": " << std::thread::hardware_concurrency()
@@ -513,6 +532,12 @@ std::optional<Command> parse(const std::vector<std::string>& args)
         } else if (args[i] == "--soak" && valued) {
             command.soak_minutes = positive_count(args[++i]);
             if (command.soak_minutes == 0) {
+                return std::nullopt;
+            }
+        } else if (args[i] == "--startup" && valued) {
+            command.settings.startup_only = true;
+            command.settings.runs = positive_count(args[++i]);
+            if (command.settings.runs == 0) {
                 return std::nullopt;
             }
         } else if (args[i] == "--runs" && valued) {
@@ -561,15 +586,17 @@ int main(int argc, char** argv)
         for (int run = 0; run < settings.runs; ++run) {
             for (const auto& [name, program] : subjects) {
                 std::cout << "  run " << run + 1 << ": " << name << "\n" << std::flush;
-                results[name].push_back(measure_once(program, settings));
+                results[name].push_back(settings.startup_only ? measure_startup(program)
+                                                              : measure_once(program, settings));
             }
         }
     } catch (const std::exception& e) {
         std::cerr << "error: " << e.what() << "\n";
         return 1;
     }
-    print_table(subjects, results);
-    write_json(json_path, settings, subjects, results);
+    const auto& names = settings.startup_only ? startup_figures : all_figures;
+    print_table(names, subjects, results);
+    write_json(json_path, names, settings, subjects, results);
     std::cout << "\nJSON: " << json_path << "\n";
-    return all_measured(subjects, results) ? 0 : 1;
+    return all_measured(names, subjects, results) ? 0 : 1;
 }
