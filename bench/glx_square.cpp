@@ -101,9 +101,11 @@ int main(int /*argc*/, char** /*argv*/)
         while (XPending(display) > 0) {
             XEvent event{};
             XNextEvent(display, &event);
-            running = !((event.type == ClientMessage && static_cast<Atom>(event.xclient.data.l[0]) == close) ||
-                        (event.type == KeyPress && event.xkey.keycode == escape)) &&
-                      running;
+            // Xlib's events are a union, told apart by their type.
+            const bool closed = event.type == ClientMessage &&
+                                static_cast<Atom>(event.xclient.data.l[0]) == close;      // NOLINT(*-union-access)
+            const bool escaped = event.type == KeyPress && event.xkey.keycode == escape;  // NOLINT(*-union-access)
+            running = running && !closed && !escaped;
         }
     }
     glXMakeCurrent(display, None, nullptr);
