@@ -65,7 +65,7 @@ int main(int /*argc*/, char** /*argv*/)
     Atom close = XInternAtom(display, "WM_DELETE_WINDOW", False);
     XSetWMProtocols(display, window, &close, 1);
     GLXContext context = glXCreateNewContext(display, configs[0], GLX_RGBA_TYPE, nullptr, True);
-    XFree(configs);
+    XFree(static_cast<void*>(configs));
     XMapWindow(display, window);
     glXMakeCurrent(display, window, context);
 
