@@ -26,7 +26,7 @@ using CrtcInfo = std::unique_ptr<XRRCrtcInfo, FreeCrtc>;
 
 }  // namespace
 
-Monitor add_primary_monitor_on_the_right(Display* display)
+Area add_primary_monitor_on_the_right(Display* display)
 {
     int event_base = 0;
     int error_base = 0;
@@ -42,7 +42,7 @@ Monitor add_primary_monitor_on_the_right(Display* display)
 
     // The first monitor: the first output that shows a mode.
     RRMode mode = None;
-    Monitor first;
+    Area first;
     for (const RROutput output : outputs) {
         const OutputInfo info{XRRGetOutputInfo(display, resources.get(), output)};
         if (info && info->crtc != None) {
@@ -78,7 +78,7 @@ Monitor add_primary_monitor_on_the_right(Display* display)
         throw std::runtime_error{"this X server has no unused output for a second monitor (Xorg's dummy driver has)"};
     }
 
-    const Monitor right{first.x + first.width, first.y, first.width, first.height};
+    const Area right{first.x + first.width, first.y, first.width, first.height};
     const int screen = DefaultScreen(display);
     const int width = right.x + right.width;
     const int height = std::max(DisplayHeight(display, screen), right.y + right.height);

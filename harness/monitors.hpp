@@ -3,15 +3,15 @@
 // which monitor a window opens on.
 //
 //   VirtualDisplay display{1024, 768, {}, 24, XServer::xorg};
-//   const Monitor right = add_primary_monitor_on_the_right(display.connection());
+//   const Area right = add_primary_monitor_on_the_right(display.connection());
 #pragma once
 
 #include "connection.hpp"
 
 namespace harness {
 
-// Where a monitor shows the screen.
-struct Monitor {
+// A part of the screen: where a monitor shows it, or a work area (window_manager.hpp).
+struct Area {
     int x = 0;
     int y = 0;
     int width = 0;
@@ -22,6 +22,6 @@ struct Monitor {
 // the screen widened to hold both, and makes it RandR's primary monitor; gives where it
 // is. Throws std::runtime_error when the server has no RandR or no unused output with a
 // free controller (Xvfb has one output; Xorg's dummy driver has sixteen).
-Monitor add_primary_monitor_on_the_right(Display* display);
+Area add_primary_monitor_on_the_right(Display* display);
 
 }  // namespace harness

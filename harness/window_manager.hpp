@@ -4,6 +4,7 @@
 #pragma once
 
 #include "harness.hpp"
+#include "monitors.hpp"
 
 #include <memory>
 #include <optional>
@@ -70,12 +71,6 @@ std::optional<FrameExtents> frame_extents(Display* display, XWindow window);
 
 // The part of the screen windows are placed in: the window manager's _NET_WORKAREA for
 // the first desktop (the screen less its panels), else the whole screen.
-struct Area {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-};
 Area work_area(Display* display);
 
 }  // namespace harness

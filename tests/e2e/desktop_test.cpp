@@ -288,7 +288,7 @@ class OnTwoMonitors : public WindowTest {
     }
 
     std::unique_ptr<harness::VirtualDisplay> display_;
-    harness::Monitor primary_;
+    harness::Area primary_;
 };
 
 TEST_F(OnTwoMonitors, WindowOpensCentredOnThePrimaryOne)
