@@ -417,6 +417,9 @@ Comparison compare(const fs::path& ours, const fs::path& stock, const std::strin
             if (ours_bits != stock_bits) {
                 result.visual = ours_bits;
                 *result.visual += " where the stock build has " + stock_bits;
+                // Another visual is another config; where the bits are the same, so is it.
+                take_line(ours_state, "framebuffer config ");
+                take_line(stock_state, "framebuffer config ");
             }
         }
         int width = 0;

@@ -22,6 +22,7 @@
 #include <raylib.h>
 
 #include <GL/gl.h>
+#include <dlfcn.h>
 #include <poll.h>
 #include <pthread.h>
 #include <rlgl.h>
@@ -736,6 +737,37 @@ static const char* program_name(GLint program)
     return "another";
 }
 
+// The ID of the GLX framebuffer config the current context was made on; 0 where it is
+// not a GLX context (through EGL). Looked up in the GLX library the window's library
+// loaded, where it did: the build for EGL links no GLX.
+static int glx_framebuffer_config(void)
+{
+    void* glx = dlopen("libGLX.so.0", RTLD_LAZY | RTLD_NOLOAD);
+    if (glx == NULL) {
+        glx = dlopen("libGL.so.1", RTLD_LAZY | RTLD_NOLOAD);
+    }
+    if (glx == NULL) {
+        return 0;
+    }
+    typedef void* (*current_fn)(void);
+    typedef int (*query_fn)(void*, void*, int, int*);
+    current_fn display = NULL;
+    current_fn context = NULL;
+    query_fn query = NULL;
+    // Copied, as ISO C converts no object pointer to a function pointer.
+    void* found[3] = {dlsym(glx, "glXGetCurrentDisplay"), dlsym(glx, "glXGetCurrentContext"),
+                      dlsym(glx, "glXQueryContext")};
+    memcpy(&display, &found[0], sizeof display);
+    memcpy(&context, &found[1], sizeof context);
+    memcpy(&query, &found[2], sizeof query);
+    int id = 0;
+    if (display && context && query && context()) {
+        query(display(), context(), 0x8013, &id);  // GLX_FBCONFIG_ID
+    }
+    dlclose(glx);
+    return id;
+}
+
 static void write_state(FILE* out)
 {
     // An error the frame left behind is state too; the queries' own are cleared after.
@@ -828,6 +860,7 @@ static void write_state(FILE* out)
     glGetIntegerv(GL_BLUE_BITS, &bits[2]);
     glGetIntegerv(GL_ALPHA_BITS, &bits[3]);
     fprintf(out, "color bits %d %d %d %d\n", bits[0], bits[1], bits[2], bits[3]);
+    fprintf(out, "framebuffer config %d\n", glx_framebuffer_config());
     static const struct {
         const char* name;
         int key;
