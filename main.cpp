@@ -1,5 +1,5 @@
 // Hello, raylib: one window with a red square that W, A, S and D move.
-#include "raylib.hpp"
+#include "bindings.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,8 @@
 // Bindings over the raylib graphics library: one small function for each library
 // call the program makes, taking plain C++ values; and, for a window that cannot be
-// opened, the display's diagnosis in one line (window_failure). This header does not include
-// the library's own, so the program reaches the library only through these.
+// opened, the display's diagnosis in one line (window_failure, from display/diagnosis.hpp).
+// This header does not include the library's own, so the program reaches the library only
+// through these.
 #pragma once
 
 #include <cstdint>
