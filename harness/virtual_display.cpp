@@ -1,6 +1,7 @@
 // An X server of the harness's own; see virtual_display.hpp.
 #include "virtual_display.hpp"
 
+#include "descriptor.hpp"
 #include "time_limit.hpp"
 
 #include <X11/Xlib.h>
@@ -61,10 +62,13 @@ VirtualDisplay::VirtualDisplay(int width, int height, const std::vector<std::str
     ChildOptions command;
     command.argv = x_server_command(kind_, width, height, depth, files_ ? files_->path() : std::filesystem::path{});
     command.argv.insert(command.argv.end(), options.begin(), options.end());
-    std::array<int, 2> ready{};
-    if (pipe2(ready.data(), O_CLOEXEC) != 0) {
+    std::array<int, 2> ready_fds{-1, -1};
+    if (pipe2(ready_fds.data(), O_CLOEXEC) != 0) {
         throw std::runtime_error{"cannot make a pipe for " + server_name};
     }
+    // Where the server writes its display's number once it is ready.
+    Descriptor ready{ready_fds[0]};
+    Descriptor ready_write{ready_fds[1]};
     // The server's own messages, kept for when it does not start; the file has no name.
     std::string log_name = (temporary_root() / "hello-raylib-x-server-XXXXXX").string();
     log_fd_ = mkostemp(log_name.data(), O_CLOEXEC);
@@ -75,30 +79,24 @@ VirtualDisplay::VirtualDisplay(int width, int height, const std::vector<std::str
         command.environment.emplace_back(*e);
     }
     command.stderr_fd = log_fd_;
-    command.keep_fd = ready[1];
+    command.keep_fd = ready_write.get();
     command.death_signal = SIGTERM;  // so that it removes its lock file
-    try {
-        server_ = start_child(command);
-    } catch (...) {
-        close(ready[0]);
-        close(ready[1]);
-        throw;
-    }
-    close(ready[1]);
+    server_ = start_child(command);
+    ready_write.reset();
     std::string number;
-    pollfd wait_for{.fd = ready[0], .events = POLLIN, .revents = 0};
+    pollfd wait_for{.fd = ready.get(), .events = POLLIN, .revents = 0};
     const auto deadline = Clock::now() + time_limit(seconds{20});
     while (number.find('\n') == std::string::npos && Clock::now() < deadline) {
         if (poll(&wait_for, 1, 100) > 0) {
             std::array<char, 16> buffer{};
-            const ssize_t got = read(ready[0], buffer.data(), buffer.size());
+            const ssize_t got = read(ready.get(), buffer.data(), buffer.size());
             if (got <= 0) {
                 break;
             }
             number.append(buffer.data(), static_cast<std::size_t>(got));
         }
     }
-    close(ready[0]);
+    ready.reset();
     if (number.find('\n') == std::string::npos) {
         end_child(server_);
         throw std::runtime_error{server_name + " did not start; its last words: " + last_lines(log_fd_, 5)};

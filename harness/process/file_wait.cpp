@@ -1,6 +1,8 @@
 // Waiting for files another process writes; see file_wait.hpp.
 #include "file_wait.hpp"
 
+#include "descriptor.hpp"
+
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -9,30 +11,6 @@
 #include <unistd.h>
 
 namespace harness {
-namespace {
-
-// A descriptor closed with this object; -1 when there is none.
-class Descriptor {
-  public:
-    explicit Descriptor(int fd) : fd_{fd} {}
-    ~Descriptor()
-    {
-        if (fd_ >= 0) {
-            close(fd_);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    Descriptor(Descriptor&&) = delete;
-    Descriptor& operator=(Descriptor&&) = delete;
-
-    [[nodiscard]] int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
-
-}  // namespace
 
 bool wait_for_files(const std::filesystem::path& dir, Clock::duration timeout, const std::function<bool()>& ready,
                     pid_t pid)

@@ -1,6 +1,7 @@
 // Runs a program as a child process; see program.hpp.
 #include "program.hpp"
 
+#include "descriptor.hpp"
 #include "file_wait.hpp"
 #include "removed_on_signal.hpp"
 
@@ -58,23 +59,19 @@ Program::Program(const fs::path& executable, const ProgramOptions& options)
     child.work_dir = work_dir_;
     child.user = user;
     child.closed = options.closed;
-    const int out_fd = open((dir_ / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    const int err_fd = open((dir_ / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    child.stdout_fd = out_fd;
-    child.stderr_fd = err_fd;
+    const Descriptor out{open((dir_ / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)};
+    const Descriptor err{open((dir_ / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)};
+    child.stdout_fd = out.get();
+    child.stderr_fd = err.get();
     try {
-        if (out_fd < 0 || err_fd < 0) {
+        if (out.get() < 0 || err.get() < 0) {
             throw std::runtime_error{"cannot make the output files in " + dir_.string()};
         }
         pid_ = start_child(child);
     } catch (...) {
-        close(out_fd);
-        close(err_fd);
         remove_directory();
         throw;
     }
-    close(out_fd);
-    close(err_fd);
 }
 
 Program::~Program()
