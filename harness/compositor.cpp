@@ -11,9 +11,9 @@ Compositor::Compositor(int depth, int width, int height) : display_{width, heigh
 {
     manager_ = std::make_unique<Program>("xcompmgr", ProgramOptions{.display = display_.name()});
     // Ready once it holds the screen's compositing manager selection.
-    Display* x = display_.connection();
-    const ::Atom selection = XInternAtom(x, "_NET_WM_CM_S0", False);
-    if (!wait_until(x, start_limit(), [&] { return XGetSelectionOwner(x, selection) != None; })) {
+    Display* connection = display_.connection();
+    const ::Atom selection = XInternAtom(connection, "_NET_WM_CM_S0", False);
+    if (!wait_until(connection, start_limit(), [&] { return XGetSelectionOwner(connection, selection) != None; })) {
         throw std::runtime_error{"xcompmgr did not start on " + display_.name() + ": " + manager_->report()};
     }
 }
@@ -22,8 +22,8 @@ Compositor::~Compositor() = default;
 
 std::optional<Image> Compositor::screen() const
 {
-    Display* x = display_.connection();
-    return ClientWindow{x, DefaultRootWindow(x)}.grab();
+    Display* connection = display_.connection();
+    return ClientWindow{connection, DefaultRootWindow(connection)}.grab();
 }
 
 }  // namespace harness

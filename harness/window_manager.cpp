@@ -13,13 +13,15 @@ namespace {
 
 using std::chrono::milliseconds;
 
-struct Known {
+// A window manager the tests know, and how it behaves where they must allow for it.
+struct KnownManager {
     std::string name;
     // Given, if empty, so that GCC's -Wmissing-field-initializers takes the table's entries.
     std::vector<std::string> arguments = {};  // NOLINT(readability-redundant-member-init)
     bool needs_bus = false;                   // a session bus, for its settings
     bool has_panel = false;                   // shows a panel of its own, which the work area leaves out
     bool closes_on_request = true;            // on _NET_CLOSE_WINDOW; twm on a key of its own instead
+    bool names_itself = true;                 // on the root, as EWMH asks; twm knows no EWMH
     // Puts the border of a frame larger than the work area outside it, on that axis, keeping
     // its title bar in, wherever the program asks the window to go (icewm)
     bool border_outside_large_frames = false;
@@ -28,11 +30,11 @@ struct Known {
     std::string service = {};  // NOLINT(readability-redundant-member-init)
 };
 
-const std::vector<Known>& known()
+const std::vector<KnownManager>& known()
 {
-    static const std::vector<Known> all{
+    static const std::vector<KnownManager> all{
         {.name = "openbox"},
-        {.name = "twm", .closes_on_request = false},
+        {.name = "twm", .closes_on_request = false, .names_itself = false},
         {.name = "fluxbox", .has_panel = true},
         {.name = "xfwm4", .needs_bus = true, .service = "org.xfce.Xfconf"},
         {.name = "metacity", .needs_bus = true},
@@ -115,7 +117,7 @@ const std::vector<std::string>& window_managers()
 {
     static const std::vector<std::string> names = [] {
         std::vector<std::string> all;
-        for (const Known& manager : known()) {
+        for (const KnownManager& manager : known()) {
             all.push_back(manager.name);
         }
         return all;
@@ -128,8 +130,8 @@ unsigned long WindowManager::close_key() { return XK_F4; }
 WindowManager::WindowManager(const std::string& name, int width, int height)
     : name_{name}, display_{width, height}, home_{"hello-raylib-" + name}
 {
-    const Known* found = nullptr;
-    for (const Known& manager : known()) {
+    const KnownManager* found = nullptr;
+    for (const KnownManager& manager : known()) {
         found = manager.name == name ? &manager : found;
     }
     if (found == nullptr) {
@@ -161,22 +163,22 @@ WindowManager::WindowManager(const std::string& name, int width, int height)
     manager_ = std::make_unique<Program>(name, options);
     // Ready once it names itself on the root (a program's GLFW reads what it supports once,
     // at start) and a window of ours, mapped afresh, is framed: some name themselves before
-    // they manage windows. twm names itself nowhere.
-    Display* x = display_.connection();
-    if (name != "twm" && !wait_for_window_manager(x, start_limit())) {
+    // they manage windows.
+    Display* connection = display_.connection();
+    if (found->names_itself && !wait_for_window_manager(connection, start_limit())) {
         throw WindowManagerUnavailable{name + " did not name itself on the root within " + in_seconds(start_limit()) +
                                        " on " + display_.name() + ": " + manager_->report()};
     }
     bool framed = false;
     for (const auto deadline = Clock::now() + start_limit();
          !framed && !manager_->ended() && Clock::now() < deadline;) {
-        const ::Window probe = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 10, 10, 0, 0, 0);
-        XSelectInput(x, probe, StructureNotifyMask);  // told when it is reparented
-        XMapWindow(x, probe);
-        XSync(x, False);
-        framed = wait_until(x, milliseconds{500}, [&] { return ClientWindow{x, probe}.frame().has_value(); });
-        XDestroyWindow(x, probe);
-        XSync(x, False);
+        const ::Window probe = XCreateSimpleWindow(connection, DefaultRootWindow(connection), 0, 0, 10, 10, 0, 0, 0);
+        XSelectInput(connection, probe, StructureNotifyMask);  // told when it is reparented
+        XMapWindow(connection, probe);
+        XSync(connection, False);
+        framed = wait_until(connection, milliseconds{500}, [&] { return ClientWindow{connection, probe}.frame().has_value(); });
+        XDestroyWindow(connection, probe);
+        XSync(connection, False);
     }
     if (!framed) {
         throw WindowManagerUnavailable{name + " framed no window within " + in_seconds(start_limit()) + " on " +
@@ -185,10 +187,10 @@ WindowManager::WindowManager(const std::string& name, int width, int height)
     // A window placed in the work area before the panel is in it, or before the current
     // desktop (whose work area counts) is named, would be placed as if there were no panel.
     const auto panel_in_place = [&] {
-        return work_area(x).height < DisplayHeight(x, DefaultScreen(x)) &&
-               !cardinals(x, DefaultRootWindow(x), "_NET_CURRENT_DESKTOP", 1).empty();
+        return work_area(connection).height < DisplayHeight(connection, DefaultScreen(connection)) &&
+               !cardinals(connection, DefaultRootWindow(connection), "_NET_CURRENT_DESKTOP", 1).empty();
     };
-    if (found->has_panel && !wait_until(x, start_limit(), panel_in_place)) {
+    if (found->has_panel && !wait_until(connection, start_limit(), panel_in_place)) {
         throw WindowManagerUnavailable{name + "'s panel took no room within " + in_seconds(start_limit()) + " on " +
                                        display_.name() + ": " + manager_->report()};
     }

@@ -115,7 +115,7 @@ class UnderOpenboxOn : public UnderOpenbox, public testing::WithParamInterface<S
 
 TEST_P(UnderOpenboxOn, TitleBarIsOnTheScreenAndItsCloseButtonEndsTheProgram)
 {
-    harness::Display* x = openbox_->display().connection();
+    harness::Display* connection = openbox_->display().connection();
     const auto frame = window_->frame();
     ASSERT_TRUE(frame) << "the window is not framed";
     // Where the frame lies once the program has placed it: openbox maps it at a place of
@@ -127,9 +127,9 @@ TEST_P(UnderOpenboxOn, TitleBarIsOnTheScreenAndItsCloseButtonEndsTheProgram)
     std::pair<int, int> size{0, 0};
     std::pair<int, int> want{0, 0};
     const auto placed = [&] {
-        at = position_on_screen(x, *frame).value_or(at);
-        client = position_on_screen(x, window_->id()).value_or(client);
-        size = harness::ClientWindow{x, *frame}.size().value_or(size);
+        at = position_on_screen(connection, *frame).value_or(at);
+        client = position_on_screen(connection, window_->id()).value_or(client);
+        size = harness::ClientWindow{connection, *frame}.size().value_or(size);
         const auto place = [](int screen_size, int client_size, int frame_size, int before_client) {
             const int centred = ((screen_size - client_size) / 2) - before_client;
             if (centred >= 0) {
@@ -141,7 +141,7 @@ TEST_P(UnderOpenboxOn, TitleBarIsOnTheScreenAndItsCloseButtonEndsTheProgram)
                 place(screen.height, expected::height, size.second, client.second - at.second)};
         return std::abs(at.first - want.first) <= 1 && std::abs(at.second - want.second) <= 1;
     };
-    EXPECT_TRUE(harness::wait_until(x, start_limit, placed))
+    EXPECT_TRUE(harness::wait_until(connection, start_limit, placed))
         << "the frame's top-left corner is at (" << at.first << ", " << at.second << "), not at (" << want.first << ", "
         << want.second << ") or one pixel from it";
     const int title = client.second - at.second;
@@ -149,7 +149,7 @@ TEST_P(UnderOpenboxOn, TitleBarIsOnTheScreenAndItsCloseButtonEndsTheProgram)
     // The close button, at the title bar's right end in openbox's default theme.
     const int close_x = at.first + size.first - 9;
     ASSERT_LT(close_x, screen.width) << "the close button is off the screen";
-    click(x, close_x, at.second + (title / 2));
+    click(connection, close_x, at.second + (title / 2));
     expect_clean_exit(5 * slow, "a click on the close button");
     EXPECT_EQ(program_->err(), "");
 }
@@ -197,8 +197,8 @@ class UnderEachWindowManager : public WindowTest, public testing::WithParamInter
 
 TEST_P(UnderEachWindowManager, FrameLiesOnTheScreenAndTheManagersCloseEndsTheProgram)
 {
-    harness::Display* x = manager_->display().connection();
-    const harness::Area area = harness::work_area(x);
+    harness::Display* connection = manager_->display().connection();
+    const harness::Area area = harness::work_area(connection);
     const auto place = [](int start, int size, int client_size, int before, int after) {
         const int centred = start + ((size - client_size) / 2);
         if (centred - before >= start) {
@@ -213,8 +213,8 @@ TEST_P(UnderEachWindowManager, FrameLiesOnTheScreenAndTheManagersCloseEndsThePro
     int border_left = 0;
     int border_above = 0;
     const auto placed = [&] {
-        const auto extents = harness::frame_extents(x, window_->id());
-        const auto at = position_on_screen(x, window_->id());
+        const auto extents = harness::frame_extents(connection, window_->id());
+        const auto at = position_on_screen(connection, window_->id());
         if (!extents || !at) {
             return false;
         }
@@ -231,7 +231,7 @@ TEST_P(UnderEachWindowManager, FrameLiesOnTheScreenAndTheManagersCloseEndsThePro
         want.second -= border_above;
         return std::abs(client.first - want.first) <= 1 && std::abs(client.second - want.second) <= 1;
     };
-    EXPECT_TRUE(harness::wait_until(x, start_limit, placed))
+    EXPECT_TRUE(harness::wait_until(connection, start_limit, placed))
         << "the client area is at (" << client.first << ", " << client.second << ") in a frame of " << sides.left
         << " left, " << sides.top << " top, " << sides.right << " right, " << sides.bottom << " bottom; not at ("
         << want.first << ", " << want.second << ") or one pixel from it, in a work area of " << area.width << "x"
@@ -340,8 +340,8 @@ class UnderACompositor : public WindowTest, public testing::WithParamInterface<i
 
 TEST_P(UnderACompositor, ScreenShowsTheWindowOpaqueWithTheSquareOnBlack)
 {
-    harness::Display* x = compositor_->display().connection();
-    const auto at = position_on_screen(x, window_->id());
+    harness::Display* connection = compositor_->display().connection();
+    const auto at = position_on_screen(connection, window_->id());
     ASSERT_TRUE(at) << "the window went away";
     expected_frame_ = expected::picture_with_square(expected::width, expected::height, expected::start_x,
                                                     expected::start_y, expected::square);
@@ -360,7 +360,7 @@ TEST_P(UnderACompositor, ScreenShowsTheWindowOpaqueWithTheSquareOnBlack)
         }
         return !harness::difference(last_frame_, expected_frame_);
     };
-    EXPECT_TRUE(harness::wait_until(x, start_limit, shown))
+    EXPECT_TRUE(harness::wait_until(connection, start_limit, shown))
         << harness::difference(last_frame_, expected_frame_, "the square at the centre on black").value_or("");
     ASSERT_TRUE(screen) << "the screen could not be read";
     EXPECT_NE(screen->at(0, 0), harness::black) << "the desktop beneath is black: a see-through window would not show";

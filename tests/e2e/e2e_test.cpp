@@ -91,12 +91,12 @@ class OnAFrenchKeyboard : public OnDisplay {
   protected:
     void before_program() override
     {
-        harness::Display* x = display_->connection();
-        const unsigned int w_place = harness::keycode_now(x, XK_w);
+        harness::Display* connection = display_->connection();
+        const unsigned int w_place = harness::keycode_now(connection, XK_w);
         harness::Program setxkbmap{"setxkbmap", {.arguments = {"fr"}, .display = display_->name()}};
         const auto ending = setxkbmap.wait(start_limit);
         ASSERT_TRUE(ending && ending->exited && ending->code == 0) << "setxkbmap fr: " << setxkbmap.report();
-        if (harness::keycode_now(x, XK_z) != w_place) {
+        if (harness::keycode_now(connection, XK_z) != w_place) {
             GTEST_SKIP() << "this X server kept its keymap after setxkbmap fr: the key at W's place still "
                             "types w";
         }
