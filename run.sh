@@ -20,7 +20,7 @@ tools/install-packages.sh
 [ -n "${CMAKE_PREFIX_PATH:-}" ] || deps/build-raylib.sh "${library[@]}"
 echo "==> building hello-raylib"
 # Measured: the program's build takes about 15 MB.
-built=$(sed -n 's/^program=//p' "$dir/built-paths.txt" 2>/dev/null || true)
+built=$(recorded_path "$dir" program)
 if [ -z "$built" ] || [ ! -f "$built" ]; then
   need_space build 30 "building the program"
 fi

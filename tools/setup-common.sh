@@ -46,10 +46,13 @@ build_dir() {
 }
 
 # The path of what the build in DIR made for NAME (a target, or "program"), as the build
-# wrote it in DIR/built-paths.txt.
+# wrote it in DIR/built-paths.txt; recorded_path prints nothing where it has made none yet.
+recorded_path() {
+  sed -n "s/^$2=//p" "$1/built-paths.txt" 2>/dev/null || true
+}
 built_path() {
   local path
-  path=$(sed -n "s/^$2=//p" "$1/built-paths.txt" 2>/dev/null)
+  path=$(recorded_path "$1" "$2")
   [ -n "$path" ] || fail "the build in $1 has made no $2; run the command again"
   echo "$path"
 }
@@ -99,7 +102,7 @@ lock_checkout() {
   if ! flock -n "$setup_lock_fd"; then
     local holder program
     holder=$(cat "$lock.holder" 2>/dev/null || true)
-    program=$(sed -n 's/^program=//p' "$checkout/build/built-paths.txt" 2>/dev/null || true)
+    program=$(recorded_path "$checkout/build" program)
     echo "==> waiting for another set-up in this checkout${holder:+ ($holder)} to end${program:+; the program built before can run meanwhile: $program}"
     flock "$setup_lock_fd"
   fi
