@@ -1,5 +1,7 @@
 // Another client's window, seen and driven through the harness's own connection: its
 // names, size and pixels, keys sent to it, and the requests a window manager makes.
+//   const auto window = wait_for_window(display.connection(), "Hello, raylib", seconds{30});
+//   window->focus(); window->tap(XK_d); const auto pixels = window->grab();
 #pragma once
 
 #include "connection.hpp"

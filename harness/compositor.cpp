@@ -1,6 +1,8 @@
 // xcompmgr on an Xvfb of its own; see compositor.hpp.
 #include "compositor.hpp"
 
+#include "harness.hpp"
+
 #include <X11/Xlib.h>
 #include <stdexcept>
 #include <vector>

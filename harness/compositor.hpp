@@ -1,8 +1,12 @@
 // xcompmgr, a compositing manager that draws each window with its alpha channel over what
 // lies beneath, on an Xvfb of its own.
+//   Compositor compositor{16};  // a 16-bit screen
+//   Program program{path, {.display = compositor.display().name()}}; compositor.screen();
 #pragma once
 
-#include "harness.hpp"
+#include "image.hpp"
+#include "program.hpp"
+#include "virtual_display.hpp"
 
 #include <memory>
 #include <optional>

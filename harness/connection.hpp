@@ -1,4 +1,6 @@
 // The harness's own connections to X servers.
+//   Display* connection = connect(":3");  // throws where it cannot, or without XTest
+//   XCloseDisplay(connection);
 #pragma once
 
 #include <string>

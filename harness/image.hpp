@@ -1,4 +1,5 @@
 // Pictures read back from windows: their pixels, how two differ, and saving one.
+//   if (const auto differs = difference(*window.grab(), want)) { save_png(*window.grab(), "got.png"); }
 #pragma once
 
 #include <cstddef>

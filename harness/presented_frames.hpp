@@ -1,4 +1,6 @@
 // Counting the frames a window presents, through X Damage.
+//   PresentedFrames presents{display.connection(), window.id()};
+//   presents.wait_past(3, seconds{10}); const auto frame = presents.grab(window);
 #pragma once
 
 #include "child_process.hpp"

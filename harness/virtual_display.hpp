@@ -1,4 +1,6 @@
 // An X server of the harness's own, started for a test or a run.
+//   VirtualDisplay display{800, 480};  // Xvfb, or the server HELLO_X_SERVER names
+//   Program program{path, {.display = display.name()}};
 #pragma once
 
 #include "connection.hpp"

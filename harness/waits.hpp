@@ -1,4 +1,6 @@
 // Waiting on an X server: for a condition, a window, a window manager.
+//   const auto window = wait_for_window(display.connection(), "Hello, raylib", seconds{30}, &program);
+//   wait_until(display.connection(), seconds{5}, [&] { return window->is_focused(); });
 #pragma once
 
 #include "child_process.hpp"

@@ -1,6 +1,8 @@
 // The window managers the tests run the program under; see window_manager.hpp.
 #include "window_manager.hpp"
 
+#include "harness.hpp"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -176,7 +178,9 @@ WindowManager::WindowManager(const std::string& name, int width, int height)
         XSelectInput(connection, probe, StructureNotifyMask);  // told when it is reparented
         XMapWindow(connection, probe);
         XSync(connection, False);
-        framed = wait_until(connection, milliseconds{500}, [&] { return ClientWindow{connection, probe}.frame().has_value(); });
+        framed = wait_until(connection, milliseconds{500}, [&] {
+            return ClientWindow{connection, probe}.frame().has_value();
+        });
         XDestroyWindow(connection, probe);
         XSync(connection, False);
     }

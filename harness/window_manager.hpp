@@ -1,10 +1,15 @@
 // The X11 window managers people run, from Debian's packages, each with its default
 // settings (a home of its own), managing an Xvfb of its own, and waited for until it
 // frames a window.
+//   WindowManager manager{"openbox", 800, 480};  // WindowManagerUnavailable where it is not installed
+//   Program program{path, {.display = manager.display().name()}}; work_area(manager.display().connection());
 #pragma once
 
-#include "harness.hpp"
+#include "connection.hpp"
+#include "files.hpp"
 #include "monitors.hpp"
+#include "program.hpp"
+#include "virtual_display.hpp"
 
 #include <memory>
 #include <optional>

@@ -1,6 +1,8 @@
 // The X servers the tests run on, and the command line that starts each: Xvfb, the
 // virtual framebuffer (the default); Xorg itself with its dummy video driver, as desktops
 // run it; and TigerVNC's Xvnc. HELLO_X_SERVER (xvfb, xorg or xvnc) picks one for a run.
+//   const XServer server = x_server_from_environment();
+//   start_child({.argv = x_server_command(server, 800, 480, 24, dir)});
 #pragma once
 
 #include <cstdint>

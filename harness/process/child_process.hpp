@@ -1,5 +1,7 @@
 // Starting child processes and waiting for them, with a time limit.
 // Errors are said as harness.hpp says: setting up throws, reading gives std::optional.
+//   const pid_t child = start_child({.argv = {"Xvfb", ":9"}});
+//   end_child(child);
 #pragma once
 
 #include <chrono>

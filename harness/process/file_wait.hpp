@@ -1,4 +1,6 @@
 // Waiting for files another process writes, on the kernel's word (inotify) that they changed.
+//   wait_for_files(program.work_dir(), seconds{10}, [&] { return fs::exists(program.work_dir() / "done"); },
+//                  program.pid());
 #pragma once
 
 #include "child_process.hpp"

@@ -1,5 +1,7 @@
 // Files the harness reads, and the temporary directories it makes.
 // Errors are said as harness.hpp says: setting up throws, reading gives what it could.
+//   const TemporaryDirectory home{"hello-raylib-home"};
+//   const std::string said = read_whole(home.path() / "log");
 #pragma once
 
 #include "child_process.hpp"

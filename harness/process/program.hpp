@@ -1,6 +1,8 @@
 // Runs a program as a child process, in an empty working directory of its own, with its
 // standard output and error kept, and waits for it with a time limit.
 // Errors are said as harness.hpp says: setting up throws, reading gives std::optional.
+//   Program program{"hello-raylib", {.display = display.name(), .environment = {"LANG=C"}}};
+//   const auto ending = program.wait(time_limit(seconds{30}));  // nothing on time-out; program.report() says why
 #pragma once
 
 #include "child_process.hpp"

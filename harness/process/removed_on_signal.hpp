@@ -1,6 +1,8 @@
 // The temporary directories of the programs now running, removed also when this process
 // is stopped by SIGINT, SIGTERM, SIGHUP (its terminal closed) or SIGQUIT, or by a way out
 // that skips the programs' destructors.
+//   const int slot = remove_on_signal(dir);
+//   forget_on_signal(slot);  // once the program's directory is removed
 #pragma once
 
 #include <filesystem>

@@ -1,5 +1,7 @@
 // An environment variable of this process, set or unset while this object lives and put
 // back as it was after.
+//   const ScopedVariable scale{"HELLO_TIME_SCALE", "3"};
+//   const ScopedVariable unset{"DISPLAY", std::nullopt};
 #pragma once
 
 #include <optional>

@@ -1,6 +1,8 @@
 // How long the tests, the harness and the headless run wait for anything: a limit set for
 // a quiet machine, times HELLO_TIME_SCALE (a whole number, 1 unless set) on a slow one,
 // such as another architecture's emulation. The one place every such limit comes from.
+//   program.wait(time_limit(seconds{30}));  // 90 s under HELLO_TIME_SCALE=3
+//   WindowManager manager{"xfwm4"};       // waited for within start_limit()
 #pragma once
 
 #include "child_process.hpp"
