@@ -2,11 +2,14 @@
 #include "window_manager.hpp"
 
 #include "harness.hpp"
+#include "x_properties.hpp"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <stdexcept>
 
@@ -76,39 +79,26 @@ std::string bus_address(Program& bus)
 ::Window top_level(Display* display, ::Window window, ::Window& root)
 {
     for (;;) {
-        ::Window parent = 0;
-        ::Window* children = nullptr;
-        unsigned int count = 0;
-        if (XQueryTree(display, window, &root, &parent, &children, &count) == 0) {
+        const auto node = query_tree(display, window);
+        if (!node) {
             return 0;
         }
-        if (children != nullptr) {
-            XFree(children);
-        }
-        if (parent == root || parent == 0) {
+        root = node->root;
+        if (node->parent == node->root || node->parent == 0) {
             return window;
         }
-        window = parent;
+        window = node->parent;
     }
 }
 
 // A property of 32-bit items, at most `count` of them; empty when it is not there.
-std::vector<long> cardinals(Display* display, XWindow window, const char* name, long count)
+std::vector<long> cardinals(Display* display, XWindow window, const char* name, std::size_t count)
 {
-    Atom type = 0;
-    int format = 0;
-    unsigned long got = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
+    const auto said = read_property(display, window, atom(display, name), XA_CARDINAL, 32);
     std::vector<long> items;
-    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, count, False, XA_CARDINAL, &type,
-                           &format, &got, &after, &data) == Success &&
-        data != nullptr && format == 32) {
-        const auto* values = reinterpret_cast<const long*>(data);  // NOLINT: Xlib's 32-bit format is long
-        items.assign(values, values + got);                        // NOLINT(*-pointer-arithmetic)
-    }
-    if (data != nullptr) {
-        XFree(data);
+    if (said) {
+        items.resize(std::min(said->size() / sizeof(long), count));
+        std::memcpy(items.data(), said->data(), items.size() * sizeof(long));
     }
     return items;
 }
