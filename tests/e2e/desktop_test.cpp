@@ -49,9 +49,7 @@ class UnderOpenbox : public WindowTest {
     void start(int width, int height, bool frames = true)
     {
         openbox_ = std::make_unique<harness::WindowManager>("openbox", width, height);
-        program_ = std::make_unique<harness::Program>(
-            program_path(), harness::ProgramOptions{.display = openbox_->display().name(), .wrapper = wrapper()});
-        find_window(openbox_->display().connection());
+        start_program(openbox_->display());
         if (HasFatalFailure()) {
             return;
         }
@@ -185,9 +183,7 @@ class UnderEachWindowManager : public WindowTest, public testing::WithParamInter
         } catch (const harness::WindowManagerUnavailable& error) {
             GTEST_SKIP() << error.what();
         }
-        program_ = std::make_unique<harness::Program>(
-            program_path(), harness::ProgramOptions{.display = manager_->display().name(), .wrapper = wrapper()});
-        find_window(manager_->display().connection());
+        start_program(manager_->display());
     }
 
     std::string surroundings() override { return manager_ ? manager_->name() + ": " + manager_->report() : ""; }
@@ -282,9 +278,7 @@ class OnTwoMonitors : public WindowTest {
         display_ = std::make_unique<harness::VirtualDisplay>(1024, 768, std::vector<std::string>{}, 24,
                                                              harness::XServer::xorg);
         primary_ = harness::add_primary_monitor_on_the_right(display_->connection());
-        program_ = std::make_unique<harness::Program>(
-            program_path(), harness::ProgramOptions{.display = display_->name(), .wrapper = wrapper()});
-        find_window(display_->connection());
+        start_program(*display_);
     }
 
     std::unique_ptr<harness::VirtualDisplay> display_;
@@ -323,9 +317,7 @@ class UnderACompositor : public WindowTest, public testing::WithParamInterface<i
     void SetUp() override
     {
         compositor_ = std::make_unique<Compositor>(GetParam());
-        program_ = std::make_unique<harness::Program>(
-            program_path(), harness::ProgramOptions{.display = compositor_->display().name(), .wrapper = wrapper()});
-        find_window(compositor_->display().connection());
+        start_program(compositor_->display());
         if (HasFatalFailure()) {
             return;
         }

@@ -66,9 +66,7 @@ class OnDisplay : public WindowTest {
             // Its reader ends at once; the program's own status is the shell's.
             run.insert(run.begin(), {"/bin/bash", "-c", R"(set -o pipefail; "$0" "$@" | true)"});
         }
-        program_ = std::make_unique<harness::Program>(
-            program_path(), harness::ProgramOptions{.display = display_->name(), .wrapper = run, .closed = closed});
-        find_window(display_->connection());
+        start_program(*display_, {.wrapper = run, .closed = closed});
         if (HasFatalFailure()) {
             return;
         }

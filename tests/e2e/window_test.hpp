@@ -99,6 +99,18 @@ class WindowTest : public testing::Test {
     // manager's state and output.
     virtual std::string surroundings() { return {}; }
 
+    // Starts the program on `display`, through the wrapper this run asks for unless
+    // `options` names one, and waits for its window; a fatal failure when it does not come.
+    void start_program(const harness::VirtualDisplay& display, harness::ProgramOptions options = {})
+    {
+        options.display = display.name();
+        if (options.wrapper.empty()) {
+            options.wrapper = wrapper();
+        }
+        program_ = std::make_unique<harness::Program>(program_path(), options);
+        find_window(display.connection());
+    }
+
     // Waits for the program's window on `display`; a fatal failure when it does not come.
     void find_window(harness::Display* display)
     {
