@@ -11,7 +11,7 @@ set -euo pipefail
 # shellcheck source=tools/setup-common.sh
 . "$(dirname "$0")/../tools/setup-common.sh"
 [ $# -eq 2 ] || [ $# -eq 3 ] || usage "packaging/check-package.sh BUILD_DIR E2E_TESTS [STAMP]"
-build=$1 e2e_tests=$2 stamp=${3:-}
+build=$1 e2e_test=$2 stamp=${3:-}
 cmake --build "$build" --target deb >/dev/null
 cd "$build"
 deb=$(newest hello-raylib_*.deb)
@@ -65,4 +65,4 @@ for package in g++ binutils libx11-dev; do
   grep -qxF "$want" "$record" || fail "$record does not say \"$want\""
 done
 appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml
-HELLO_E2E_PROGRAM="$root/usr/bin/hello-raylib" "$e2e_tests" --gtest_filter='Smoke.*' --gtest_brief=1
+HELLO_E2E_PROGRAM="$root/usr/bin/hello-raylib" "$e2e_test" --gtest_filter='Smoke.*' --gtest_brief=1

@@ -7,7 +7,7 @@ set -uo pipefail
 # shellcheck source=tools/setup-common.sh
 . "$(dirname "$0")/../../tools/setup-common.sh"
 [ $# -eq 2 ] || usage "tests/e2e/memcheck.sh PROBE E2E_TESTS"
-probe=$1 e2e_tests=$2
+probe=$1 e2e_test=$2
 # The wrapper's words, a backslash keeping a space in one: as read does without -r.
 # shellcheck disable=SC2162
 read -a wrapper <<<"$HELLO_E2E_WRAP"
@@ -23,4 +23,4 @@ elif [ "$status" -ne 0 ]; then
   echo "skipped: valgrind cannot run here: $(grep -m1 -vE '^==[0-9]+== *$' "$log" || echo "it exited with status $status")"
   exit 77
 fi
-exec "$e2e_tests" --gtest_filter='Smoke.*'
+exec "$e2e_test" --gtest_filter='Smoke.*'
