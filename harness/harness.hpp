@@ -1,7 +1,7 @@
 // The harness: drives a program on a real X server of its own, the program as a child
 // process, its window found by title, its pixels read back, real key events sent. Used by
 // the end-to-end tests, the headless run and the benchmarks. This header holds all of it but
-// x_properties.hpp, which only the harness's own sources include.
+// x_properties.hpp, which only its own sources and the desktops' (desktops/) include.
 //
 // How each part says that something went wrong (every header of it keeps these rules):
 // - Setting up (the X server, a connection, a child process, a temporary directory, a
@@ -16,7 +16,6 @@
 
 #include "child_process.hpp"
 #include "client_window.hpp"
-#include "compositor.hpp"
 #include "connection.hpp"
 #include "descriptor.hpp"
 #include "file_wait.hpp"
@@ -31,5 +30,4 @@
 #include "time_limit.hpp"
 #include "virtual_display.hpp"
 #include "waits.hpp"
-#include "window_manager.hpp"
 #include "x_server.hpp"

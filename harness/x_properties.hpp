@@ -1,5 +1,5 @@
 // Xlib's reading of properties and trees, and sending of messages, as the harness's
-// parts share them. Only the harness's own sources include this.
+// parts share them. Only the harness's own sources and the desktops' (desktops/) include this.
 //   const auto said = read_property(display, window, atom(display, "_NET_FRAME_EXTENTS"), XA_CARDINAL, 32);
 //   const auto node = query_tree(display, window);  // its root, parent and children
 #pragma once
