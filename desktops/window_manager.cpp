@@ -168,9 +168,8 @@ WindowManager::WindowManager(const std::string& name, int width, int height)
         XSelectInput(connection, probe, StructureNotifyMask);  // told when it is reparented
         XMapWindow(connection, probe);
         XSync(connection, False);
-        framed = wait_until(connection, milliseconds{500}, [&] {
-            return ClientWindow{connection, probe}.frame().has_value();
-        });
+        const auto reparented = [&] { return ClientWindow{connection, probe}.frame().has_value(); };
+        framed = wait_until(connection, milliseconds{500}, reparented);
         XDestroyWindow(connection, probe);
         XSync(connection, False);
     }

@@ -41,11 +41,11 @@ static int glx_framebuffer_config(void)
     current_fn context = NULL;
     query_fn query = NULL;
     // Copied, as ISO C converts no object pointer to a function pointer.
-    void* found[3] = {dlsym(glx, "glXGetCurrentDisplay"), dlsym(glx, "glXGetCurrentContext"),
-                      dlsym(glx, "glXQueryContext")};
-    memcpy(&display, &found[0], sizeof display);
-    memcpy(&context, &found[1], sizeof context);
-    memcpy(&query, &found[2], sizeof query);
+    const void* const found[3] = {dlsym(glx, "glXGetCurrentDisplay"), dlsym(glx, "glXGetCurrentContext"),
+                                  dlsym(glx, "glXQueryContext")};
+    memcpy((void*)&display, (const void*)&found[0], sizeof display);
+    memcpy((void*)&context, (const void*)&found[1], sizeof context);
+    memcpy((void*)&query, (const void*)&found[2], sizeof query);
     int id = 0;
     if (display && context && query && context()) {
         query(display(), context(), 0x8013, &id);  // GLX_FBCONFIG_ID

@@ -59,12 +59,12 @@ Program::Program(const fs::path& executable, const ProgramOptions& options)
     child.work_dir = work_dir_;
     child.user = user;
     child.closed = options.closed;
-    const Descriptor out{open((dir_ / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)};
-    const Descriptor err{open((dir_ / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)};
-    child.stdout_fd = out.get();
-    child.stderr_fd = err.get();
+    const Descriptor out_file{open((dir_ / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)};
+    const Descriptor err_file{open((dir_ / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)};
+    child.stdout_fd = out_file.get();
+    child.stderr_fd = err_file.get();
     try {
-        if (out.get() < 0 || err.get() < 0) {
+        if (out_file.get() < 0 || err_file.get() < 0) {
             throw std::runtime_error{"cannot make the output files in " + dir_.string()};
         }
         pid_ = start_child(child);
