@@ -8,12 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -394,6 +396,23 @@ class OnSway : public WindowTest {
     // The window's area on the screen, through the compositor.
     harness::Image screenshot() { return sway_->screenshot(tree_->x, tree_->y, tree_->width, tree_->height); }
 
+    // Where the compositor shows the square once it shows it where it rests in the window
+    // (`resting`), or at the time limit: sway draws a frame a moment after the window
+    // presents it, later under load.
+    Square shown_at_rest(Square& resting)
+    {
+        resting = settle();
+        const auto deadline = Clock::now() + frame_limit;
+        for (;;) {
+            last_frame_ = screenshot();
+            const Square shown = expected::find_square(last_frame_);
+            if ((shown.visible && shown.x == resting.x && shown.y == resting.y) || Clock::now() >= deadline) {
+                return shown;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds{20});
+        }
+    }
+
     std::unique_ptr<Sway> sway_;
     std::optional<TreeWindow> tree_;
 };
@@ -408,17 +427,17 @@ TEST_F(OnSway, WindowIsAnXwaylandWindowOf800x600InTheCompositorsTree)
 
 TEST_F(OnSway, ScreenshotsThroughTheCompositorShowTheSquareWhereItIs)
 {
-    last_frame_ = screenshot();
-    const Square first = expected::find_square(last_frame_);
+    Square resting{};
+    const Square first = shown_at_rest(resting);
     EXPECT_EQ(first.fault, "");
     EXPECT_TRUE(first.visible && first.x == expected::start_x && first.y == expected::start_y) << describe(first);
 
     const Square moved = hold_until_moved({XK_d});
-    last_frame_ = screenshot();
-    const Square shown = expected::find_square(last_frame_);
+    const Square shown = shown_at_rest(resting);
+    EXPECT_GE(resting.x, moved.x) << "the square went back: " << describe(resting);
     EXPECT_EQ(shown.fault, "");
-    EXPECT_TRUE(shown.visible && shown.x == moved.x && shown.y == moved.y)
-        << "the compositor shows " << describe(shown) << ", the window holds " << describe(moved);
+    EXPECT_TRUE(shown.visible && shown.x == resting.x && shown.y == resting.y)
+        << "the compositor shows " << describe(shown) << ", the window holds " << describe(resting);
 }
 
 // Keys held through XTest on the program's Xwayland: a real keyboard's key codes, which
