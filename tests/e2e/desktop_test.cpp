@@ -405,7 +405,7 @@ class OnSway : public WindowTest {
         const auto deadline = Clock::now() + frame_limit;
         for (;;) {
             last_frame_ = screenshot();
-            const Square shown = expected::find_square(last_frame_);
+            Square shown = expected::find_square(last_frame_);
             if ((shown.visible && shown.x == resting.x && shown.y == resting.y) || Clock::now() >= deadline) {
                 return shown;
             }
