@@ -50,8 +50,8 @@ printf '%s\n' "${units[@]}" | xargs -P "$(nproc)" -n 1 clang-tidy -p "$build" --
 # check sees the library's version, but what cppcheck finds inside the library build is
 # not ours to mend. Newer cppcheck notes that it limits its branch analysis at the normal
 # check level, and that it tries only some of the many #ifdef configurations of the
-# library's OpenGL header that scenes.c reads: notes, not findings; and that a callback's
-# parameter could point to const, where the C library that calls it (Xlib's event
+# library's OpenGL header that the scene program reads: notes, not findings; and that a
+# callback's parameter could point to const, where the C library that calls it (Xlib's event
 # predicates) fixes its type.
 echo "==> cppcheck"
 mapfile -t includes < <(grep -oE -- "-(I|isystem )$root(/[^ \"]*)?" "$db" | sed -E 's/^-(I|isystem )/-I/' | sort -u)

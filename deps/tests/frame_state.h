@@ -1,7 +1,7 @@
 // The OpenGL state a frame leaves, one line a piece, for two builds of the library to be
 // compared by: the error it left, capabilities and values, the program in use (named, as
 // the builds number theirs differently), the colour bits and the GLX framebuffer config.
-//   write_gl_state(out, IsShaderValid(coords) ? coords.id : 0);  // then the scene's own lines
+//   write_gl_state(out, scene_program());  // then the keys' and the scene's own lines
 #pragma once
 
 #include <stdio.h>

@@ -1,25 +1,9 @@
-// Scenes drawn through raylib's API, each frame's pixels and OpenGL state written out, so
-// that the same scenes built against two builds of raylib can be compared file by file.
-//   scenes all           every scene but those that need a key, one after another, in
-//                        one window
-//   scenes all --msaa    the same in a window with 4x multisampling
-//   scenes NAME          that scene alone, in a window of its own
-//   scenes --list        the scenes' names, one a line; "raw" after those that also call
-//                        OpenGL directly, as a program outside raylib's API would, "key"
-//                        after those that need keys tapped, "alone" after those that
-//                        open windows of their own, which "all" leaves out too
-//   scenes descriptors   only opens the window, logging nothing, and writes what each of
-//                        its first descriptors is then into the file "descriptors"
-// Writes NAME-FRAME.rgba (the frame's pixels, bottom row first) and NAME-FRAME.state (one
-// line per piece of state, the keys' states too) into the working directory. Exits 0 once
-// all is written. A scene that needs keys writes "tap N KEYSYM..." on standard output,
-// its Nth such request, and waits, without polling events, until a file named "tapped-N"
-// is in the working directory: by then each key named (by its X keysym name) has been
-// pressed and released, in order; one named KEYSYM/down only pressed, and held a while,
-// one named KEYSYM/up only released.
+// The scenes, drawn through raylib's API: shapes, text, textures, blending, shaders, render
+// textures, 3D, resizes, keys, pacing and placement, each a few frames long. The scene
+// program (run_scenes.c) runs them and writes out what each frame left.
 #include "scenes.h"
 
-#include "frame_state.h"
+#include "scene_table.h"
 
 #include <raylib.h>
 
@@ -34,8 +18,6 @@
 #include <sys/inotify.h>
 #include <time.h>
 #include <unistd.h>
-
-enum { width = 320, height = 240 };
 
 // GLFW's connection to the X server, from which the library takes its events, and Xlib's
 // round trip on it: declared here, as Xlib's header and raylib's both name a Font.
@@ -60,12 +42,6 @@ static int placed_count;
 static const Color translucent = {30, 160, 250, 128};
 static const Color nearly = {250, 120, 10, 254};
 static const Color faint = {200, 0, 120, 1};
-
-static void fail(const char* what)
-{
-    fprintf(stderr, "scenes: %s\n", what);
-    exit(1);
-}
 
 // Shapes of every kind, opaque and translucent.
 static void draw_shapes(float dx)
@@ -165,7 +141,7 @@ static void textures(int frame)
 static void blend_modes(int frame)
 {
     ClearBackground((Color){40, 80, 120, 255});
-    DrawRectangle(0, 0, width, height / 2, (Color){200, 200, 60, 255});
+    DrawRectangle(0, 0, window_width, window_height / 2, (Color){200, 200, 60, 255});
     for (int mode = BLEND_ALPHA; mode <= BLEND_CUSTOM_SEPARATE; ++mode) {
         if (mode == BLEND_CUSTOM) {
             rlSetBlendFactors(RL_ONE, RL_ONE, RL_FUNC_ADD);
@@ -315,7 +291,7 @@ static void resized_by(int frame, void (*grow)(int w, int h))
         grow(400, 300);
     }
     if (frame == 3) {
-        resize(width, height);
+        resize(window_width, window_height);
     }
     ClearBackground(BLACK);
     if (frame == 0) {
@@ -494,7 +470,7 @@ static void pacing_setup(void)
         EndDrawing();
     }
     CloseWindow();
-    InitWindow(width, height, "scenes");
+    InitWindow(window_width, window_height, "scenes");
     if (!IsWindowReady()) {
         fail("could not open the window again");
     }
@@ -583,7 +559,7 @@ static void placement_setup(void)
     placed_count = 2;
     CloseWindow();
     ClearWindowState(FLAG_WINDOW_UNDECORATED);
-    InitWindow(width, height, "scenes");
+    InitWindow(window_width, window_height, "scenes");
     if (!IsWindowReady()) {
         fail("could not open the window again");
     }
@@ -643,7 +619,7 @@ static void many(int frame)
 {
     ClearBackground(BLACK);
     for (int i = 0; i < 12000; ++i) {
-        DrawRectangle((i * 7 + frame) % width, (i * 13) % height, 3, 3, i % 3 ? RED : translucent);
+        DrawRectangle((i * 7 + frame) % window_width, (i * 13) % window_height, 3, 3, i % 3 ? RED : translucent);
     }
 }
 
@@ -671,24 +647,13 @@ static void raw_stencil(int frame)
     } else {
         glStencilFunc(GL_EQUAL, 1, 0xFF);
         glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
-        DrawRectangle(0, 0, width, height, GREEN);
+        DrawRectangle(0, 0, window_width, window_height, GREEN);
     }
     rlDrawRenderBatchActive();
     glDisable(GL_STENCIL_TEST);
 }
 
-struct scene {
-    const char* name;
-    int frames;
-    int raw;    // also calls OpenGL directly
-    int key;    // needs keys tapped
-    int alone;  // opens windows of its own
-    void (*setup)(void);
-    void (*draw)(int frame);
-    void (*teardown)(void);
-};
-
-static const struct scene scenes[] = {
+const struct scene scenes[] = {
     {"clear", 2, 0, 0, 0, NULL, clear, NULL},
     {"shapes", 2, 0, 0, 0, NULL, shapes, NULL},
     {"text", 2, 0, 0, 0, NULL, text, NULL},
@@ -720,31 +685,12 @@ static const struct scene scenes[] = {
     {"pacing", 14, 0, 0, 1, pacing_setup, pacing, pacing_teardown},
     {"placement", 2, 0, 0, 1, placement_setup, placement, placement_teardown},
 };
-enum { scene_count = sizeof scenes / sizeof scenes[0] };
+const int scene_count = sizeof scenes / sizeof scenes[0];
 
-static void write_state(FILE* out)
+unsigned scene_program(void) { return IsShaderValid(coords) ? coords.id : 0; }
+
+void write_scene_lines(FILE* out)
 {
-    write_gl_state(out, IsShaderValid(coords) ? coords.id : 0);
-    static const struct {
-        const char* name;
-        int key;
-    } keys[] = {{"D", KEY_D}, {"A", KEY_A}, {"Caps Lock", KEY_CAPS_LOCK}};
-    for (size_t i = 0; i < sizeof keys / sizeof keys[0]; ++i) {
-        fprintf(out, "key %s down %d pressed %d released %d\n", keys[i].name, IsKeyDown(keys[i].key),
-                IsKeyPressed(keys[i].key), IsKeyReleased(keys[i].key));
-    }
-    // The keys pressed in the last poll, from GetKeyPressed()'s queue, which ends with 0.
-    fputs("keys pressed", out);
-    for (int key = GetKeyPressed(); key != 0; key = GetKeyPressed()) {
-        fprintf(out, " %d", key);
-    }
-    fputc('\n', out);
-    // The characters typed in the last poll, as the input method composed them.
-    fputs("characters typed", out);
-    for (int character = GetCharPressed(); character != 0; character = GetCharPressed()) {
-        fprintf(out, " %d", character);
-    }
-    fputc('\n', out);
     if (paced_fps > 0) {
         // A sleep never ends early, so a wait that held the target ends within rounding of it.
         const int reached = GetFrameTime() >= (1.0F / (float)paced_fps) - 0.0005F;
@@ -753,144 +699,4 @@ static void write_state(FILE* out)
     for (int i = 0; i < placed_count; ++i) {
         fprintf(out, "%s window placed at %.0f %.0f\n", i == 0 ? "framed" : "undecorated", placed[i].x, placed[i].y);
     }
-    while (glGetError() != GL_NO_ERROR) {
-    }
-}
-
-static void write_file(const char* name, int frame, const char* suffix, const void* data, size_t size)
-{
-    char path[128];
-    snprintf(path, sizeof path, "%s-%d.%s", name, frame, suffix);
-    FILE* out = fopen(path, "wb");
-    if (out == NULL || fwrite(data, 1, size, out) != size || fclose(out) != 0) {
-        fail("could not write a frame");
-    }
-}
-
-static void run(const struct scene* scene)
-{
-    if (scene->setup) {
-        scene->setup();
-    }
-    for (int frame = 0; frame < scene->frames; ++frame) {
-        BeginDrawing();
-        scene->draw(frame);
-        rlDrawRenderBatchActive();
-        const int w = GetRenderWidth();
-        const int h = GetRenderHeight();
-        const size_t size = (size_t)4 * (size_t)w * (size_t)h;
-        unsigned char* pixels = malloc(size);
-        if (pixels == NULL) {
-            fail("out of memory");
-        }
-        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-        EndDrawing();
-        write_file(scene->name, frame, "rgba", pixels, size);
-        free(pixels);
-
-        char path[128];
-        snprintf(path, sizeof path, "%s-%d.state", scene->name, frame);
-        FILE* out = fopen(path, "w");
-        if (out == NULL) {
-            fail("could not write a frame's state");
-        }
-        fprintf(out, "size %d %d\n", w, h);
-        write_state(out);
-        if (fclose(out) != 0) {
-            fail("could not write a frame's state");
-        }
-    }
-    if (scene->teardown) {
-        scene->teardown();
-    }
-}
-
-// Opens the window, logging nothing (standard output may be closed, and a descriptor the
-// library took in its place), and writes into "descriptors" what each of descriptors 0 to
-// 15 is once it has opened: "closed", "socket", "pipe", "file" or "anon_inode:...".
-static int descriptors(void)
-{
-    SetTraceLogLevel(LOG_NONE);
-    InitWindow(width, height, "scenes");
-    if (!IsWindowReady()) {
-        fail("could not open the window");
-    }
-    char kinds[16][64];
-    for (int fd = 0; fd < 16; ++fd) {
-        char link[32];
-        snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-        const ssize_t n = readlink(link, kinds[fd], sizeof kinds[fd] - 1);
-        kinds[fd][n < 0 ? 0 : n] = '\0';
-        // "socket:[1234]": the kind, not the inode.
-        char* inode = strstr(kinds[fd], ":[");
-        if (inode != NULL) {
-            *inode = '\0';
-        }
-        if (n < 0) {
-            strcpy(kinds[fd], "closed");
-        } else if (kinds[fd][0] == '/') {
-            strcpy(kinds[fd], "file");
-        }
-    }
-    CloseWindow();
-    FILE* written = fopen("descriptors", "w");
-    for (int fd = 0; written != NULL && fd < 16; ++fd) {
-        fprintf(written, "%d %s\n", fd, kinds[fd]);
-    }
-    if (written == NULL || fclose(written) != 0) {
-        fail("could not write the descriptors");
-    }
-    return 0;
-}
-
-// The scene named `name`, or NULL.
-static const struct scene* scene_named(const char* name)
-{
-    for (int i = 0; i < scene_count; ++i) {
-        if (strcmp(name, scenes[i].name) == 0) {
-            return &scenes[i];
-        }
-    }
-    return NULL;
-}
-
-static void list(void)
-{
-    for (int i = 0; i < scene_count; ++i) {
-        printf("%s%s%s%s\n", scenes[i].name, scenes[i].raw ? SCENES_RAW : "", scenes[i].key ? SCENES_KEY : "",
-               scenes[i].alone ? SCENES_ALONE : "");
-    }
-}
-
-int main(int argc, char** argv)
-{
-    if (argc == 2 && strcmp(argv[1], "--list") == 0) {
-        list();
-        return 0;
-    }
-    if (argc == 2 && strcmp(argv[1], "descriptors") == 0) {
-        return descriptors();
-    }
-    const int all = argc >= 2 && strcmp(argv[1], "all") == 0;
-    const int msaa = argc == 3 && strcmp(argv[2], "--msaa") == 0;
-    const struct scene* alone = argc == 2 ? scene_named(argv[1]) : NULL;
-    if (!(all && (argc == 2 || msaa)) && alone == NULL) {
-        fputs("usage: scenes all [--msaa] | scenes NAME | scenes --list | scenes descriptors\n", stderr);
-        return 2;
-    }
-    SetTraceLogLevel(LOG_WARNING);
-    if (msaa) {
-        SetConfigFlags(FLAG_MSAA_4X_HINT);
-    }
-    InitWindow(width, height, "scenes");
-    if (!IsWindowReady()) {
-        fail("could not open the window");
-    }
-    for (int i = 0; i < scene_count; ++i) {
-        if ((all && !scenes[i].key && !scenes[i].alone) || alone == &scenes[i]) {
-            run(&scenes[i]);
-        }
-    }
-    CloseWindow();
-    return 0;
 }

@@ -1,5 +1,5 @@
-// The words the scenes and the test of our patches say to each other (scenes.c writes
-// them, the tests read them): C, for both.
+// The words the scenes and the test of our patches say to each other (the scene program
+// writes them, the tests read them): C, for both.
 #pragma once
 
 // After a scene's name in the list (scenes --list): it also calls OpenGL directly; it needs
