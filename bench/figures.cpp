@@ -1,19 +1,18 @@
 // Measuring one program; see figures.hpp.
 #include "figures.hpp"
 
+#include "measured_run.hpp"
 #include "percentile.hpp"
 #include "square.hpp"
 
 #include <X11/keysym.h>
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <fstream>
-#include <iomanip>
-#include <iostream>
 #include <stdexcept>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace bench {
@@ -47,55 +46,6 @@ double in_seconds(Clock::duration d) { return std::chrono::duration<double>(d).c
 namespace {
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-// CPU time of the process and all its threads, user and system, in seconds.
-double cpu_seconds(pid_t pid)
-{
-    std::ifstream in{"/proc/" + std::to_string(pid) + "/stat"};
-    std::string text{std::istreambuf_iterator<char>{in}, {}};
-    std::istringstream fields{text.substr(text.rfind(')') + 2)};
-    std::string field;
-    double ticks = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i >= 14) {
-            ticks += std::stod(field);
-        }
-    }
-    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-// CPU time of the process's threads that still run, in ms to the microsecond, from the
-// scheduler's own count (/proc/PID/task/TID/sched): the clock ticks above are 10 ms, too
-// coarse for start-up. Not measured where the kernel keeps no such count.
-double cpu_ms_fine(pid_t pid)
-{
-    double total = 0;
-    bool found = false;
-    std::error_code error;
-    for (const auto& task : std::filesystem::directory_iterator{"/proc/" + std::to_string(pid) + "/task", error}) {
-        std::ifstream in{task.path() / "sched"};
-        for (std::string line; std::getline(in, line);) {
-            if (line.starts_with("se.sum_exec_runtime")) {
-                total += std::stod(line.substr(line.find(':') + 1));
-                found = true;
-            }
-        }
-    }
-    return found ? total : not_measured;
-}
-
-// A line of /proc/PID/status in KiB, such as VmRSS or VmHWM; not measured when the
-// process is gone.
-double status_kib(pid_t pid, const std::string& key)
-{
-    std::ifstream in{"/proc/" + std::to_string(pid) + "/status"};
-    for (std::string line; std::getline(in, line);) {
-        if (line.starts_with(key + ":")) {
-            return std::stod(line.substr(key.size() + 1));
-        }
-    }
-    return not_measured;
-}
 
 // Frames a second between the first and the last of these presents; not measured with
 // fewer than two.
@@ -172,49 +122,6 @@ void measure_stall(pid_t pid, harness::PresentedFrames& presents, Figures& f)
     const auto later = presents.during(Clock::now() + seconds{2});
     f["stall_fps_after"] = frame_rate(later);
 }
-
-// The program's window on `display`, focused; throws when it does not come.
-harness::ClientWindow focused_window(const harness::VirtualDisplay& display, harness::Program& program,
-                                     const std::string& path)
-{
-    const auto found = harness::wait_for_window(display.connection(), expected::title, seconds{30}, &program);
-    if (!found) {
-        throw std::runtime_error{path + ": no window appeared; " + program.report()};
-    }
-    found->focus();
-    return *found;
-}
-
-// A program under measurement on an Xvfb of its own, its window found and focused, and
-// the frames it presents watched.
-struct Run {
-    // The software renderer renders on the program's own thread: steadier figures. A
-    // `variable` ("NAME=value") is set for the program too.
-    explicit Run(const std::string& path, const std::string& variable = "")
-        : program{path,
-                  {.display = display.name(),
-                   .environment = variable.empty() ? std::vector<std::string>{"LP_NUM_THREADS=0"}
-                                                   : std::vector<std::string>{"LP_NUM_THREADS=0", variable}}},
-          window{focused_window(display, program, path)}, presents{display.connection(), window.id()}
-    {
-    }
-
-    // Waits for the first presented frame that shows the square; throws when none does.
-    void wait_for_square(const std::string& path)
-    {
-        while (!expected::find_square(window.grab().value_or(harness::Image{})).visible) {
-            if (!presents.next(seconds{10})) {
-                throw std::runtime_error{path + ": the square never showed"};
-            }
-        }
-    }
-
-    harness::VirtualDisplay display;
-    Clock::time_point started = Clock::now();
-    harness::Program program;
-    harness::ClientWindow window;
-    harness::PresentedFrames presents;
-};
 
 // The CPU to the first frame that shows the square with Mesa's shader cache off, as on the
 // first run after the driver changed.
@@ -335,46 +242,6 @@ std::string cpu_model()
         }
     }
     return "unknown";
-}
-
-int soak(const std::string& program, int minutes, const std::string& json_path)
-{
-    Run run{program};
-    harness::Program& subject = run.program;
-    const harness::ClientWindow* found = &run.window;
-    harness::PresentedFrames& presents = run.presents;
-    std::cout << "soak: " << program << " for " << minutes << " min, D or A held for 0.25 s every 5 s\n";
-    std::vector<double> fps;
-    std::vector<double> rss;
-    for (int minute = 0; minute < minutes; ++minute) {
-        const auto end = Clock::now() + seconds{60};
-        std::size_t frames = 0;
-        for (int turn = 0; Clock::now() < end; ++turn) {
-            const unsigned long key = turn % 2 == 0 ? XK_d : XK_a;
-            found->key(key, true);
-            frames += presents.during(std::min(end, Clock::now() + milliseconds{250})).size();
-            found->key(key, false);
-            frames += presents.during(std::min(end, Clock::now() + milliseconds{4750})).size();
-        }
-        fps.push_back(static_cast<double>(frames) / 60.0);
-        rss.push_back(status_kib(subject.pid(), "VmRSS"));
-        std::cout << "  minute " << minute + 1 << ": " << std::fixed << std::setprecision(2) << fps.back()
-                  << " frames/s, resident " << std::setprecision(0) << rss.back() << " KiB\n"
-                  << std::flush;
-    }
-    found->tap(XK_Escape);
-    const auto ending = subject.wait(seconds{5});
-    const double growth = rss.back() - rss.front();
-    std::cout << "resident memory, first minute to last: " << std::showpos << growth << std::noshowpos
-              << " KiB; frame rate " << std::setprecision(2) << *std::ranges::min_element(fps) << " to "
-              << *std::ranges::max_element(fps) << " per second\n";
-    std::ofstream json{json_path};
-    json << "{\"minutes\": " << minutes << ", \"rss_growth_kib\": " << growth << ", \"fps_per_minute\": [";
-    for (std::size_t i = 0; i < fps.size(); ++i) {
-        json << (i == 0 ? "" : ", ") << fps[i];
-    }
-    json << "]}\n";
-    return ending && ending->exited && ending->code == 0 ? 0 : 1;
 }
 
 }  // namespace bench

@@ -1,8 +1,7 @@
 // What the benchmark measures of one program, each on a private Xvfb: a run's figures
 // (frames presented and their intervals, CPU idle and with a key held, start-up time and
 // CPU with Mesa's shader cache and without, key-to-screen latency, stalls, resident
-// memory, the CPU spent while another client holds the server), start-up alone, and the
-// soak.
+// memory, the CPU spent while another client holds the server), and start-up alone.
 //   const Figures figures = measure_once("build/hello-raylib", Settings{});
 //   figures.at("startup_cpu_ms");  // not_measured (NaN) where it could not be
 #pragma once
@@ -41,10 +40,6 @@ Figures measure_once(const std::string& program, const Settings& settings);
 // Start-up alone: the subject started, its first frame with the square awaited, and started
 // again with Mesa's shader cache off.
 Figures measure_startup(const std::string& program);
-// Soak: one program for `minutes`, a key pressed now and then; per minute the frame rate
-// and resident memory, printed and written to `json_path`. 0 where it then ended with
-// status 0 on Escape.
-int soak(const std::string& program, int minutes, const std::string& json_path);
 // The machine's CPU, as /proc/cpuinfo names it.
 std::string cpu_model();
 

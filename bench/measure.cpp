@@ -10,6 +10,7 @@
 //   measure --soak MINUTES --json FILE NAME=PROGRAM
 #include "figures.hpp"
 #include "report.hpp"
+#include "soak.hpp"
 
 #include <exception>
 #include <iostream>
