@@ -128,8 +128,7 @@ void measure_stall(pid_t pid, harness::PresentedFrames& presents, Figures& f)
 double startup_cpu_cold(const std::string& program)
 {
     Run run{program, "MESA_SHADER_CACHE_DISABLE=true"};
-    run.wait_for_square(program);
-    return cpu_ms_fine(run.program.pid());
+    return run.wait_for_square(program).cpu_ms;
 }
 
 // Held: a window manager of the benchmark's own holds the server grabbed once the window
@@ -165,16 +164,17 @@ Figures measure_once(const std::string& program, const Settings& settings)
 
     // Start-up: process start to the first presented frame that shows the square, and the
     // CPU spent by then.
-    run.wait_for_square(program);
-    f["startup_ms"] = ms(Clock::now() - started);
-    f["startup_cpu_ms"] = cpu_ms_fine(subject.pid());
+    const Run::FirstFrame first = run.wait_for_square(program);
+    f["startup_ms"] = ms(first.seen - started);
+    f["startup_cpu_ms"] = first.cpu_ms;
     presents.during(Clock::now() + milliseconds{500});  // past the start-up work
     const double rss_start = status_kib(subject.pid(), "VmRSS");
 
-    // Idle: frame rate, intervals and CPU time.
-    double cpu = cpu_seconds(subject.pid());
+    // Idle: frame rate, intervals and CPU time (the scheduler's count: a few hundred ms of
+    // CPU in a phase, where the clock's 10 ms ticks would be a few per cent).
+    double cpu_ms = cpu_ms_fine(subject.pid());
     const auto idle = presents.during(Clock::now() + settings.phase);
-    const double idle_cpu = cpu_seconds(subject.pid()) - cpu;
+    const double idle_cpu_ms = cpu_ms_fine(subject.pid()) - cpu_ms;
     std::vector<double> intervals;
     for (std::size_t i = 1; i < idle.size(); ++i) {
         intervals.push_back(ms(idle[i] - idle[i - 1]));
@@ -186,10 +186,10 @@ Figures measure_once(const std::string& program, const Settings& settings)
     f["interval_p50_ms"] = percentile(intervals, 50);
     f["interval_p99_ms"] = percentile(intervals, 99);
     f["interval_max_ms"] = percentile(intervals, 100);
-    f["cpu_idle_ms_per_1000_frames"] = idle_cpu * 1e6 / static_cast<double>(idle.size());
+    f["cpu_idle_ms_per_1000_frames"] = idle_cpu_ms * 1000 / static_cast<double>(idle.size());
 
     // A movement key held: D and A in turn, half a second each, so the square stays near.
-    cpu = cpu_seconds(subject.pid());
+    cpu_ms = cpu_ms_fine(subject.pid());
     std::size_t moving_frames = 0;
     const auto moving_end = Clock::now() + settings.phase;
     for (int turn = 0; Clock::now() < moving_end; ++turn) {
@@ -200,7 +200,7 @@ Figures measure_once(const std::string& program, const Settings& settings)
     }
     f["cpu_moving_ms_per_1000_frames"] =
         moving_frames == 0 ? not_measured
-                           : (cpu_seconds(subject.pid()) - cpu) * 1e6 / static_cast<double>(moving_frames);
+                           : (cpu_ms_fine(subject.pid()) - cpu_ms) * 1000 / static_cast<double>(moving_frames);
 
     measure_latency(window, presents, settings.presses, f);
     measure_stall(subject.pid(), presents, f);
@@ -225,9 +225,9 @@ Figures measure_startup(const std::string& program)
     Figures f;
     {
         Run run{program};
-        run.wait_for_square(program);
-        f["startup_ms"] = ms(Clock::now() - run.started);
-        f["startup_cpu_ms"] = cpu_ms_fine(run.program.pid());
+        const Run::FirstFrame first = run.wait_for_square(program);
+        f["startup_ms"] = ms(first.seen - run.started);
+        f["startup_cpu_ms"] = first.cpu_ms;
     }
     f["startup_cpu_cold_ms"] = startup_cpu_cold(program);
     return f;

@@ -39,13 +39,19 @@ Run::Run(const std::string& path, const std::string& variable)
 {
 }
 
-void Run::wait_for_square(const std::string& path)
+Run::FirstFrame Run::wait_for_square(const std::string& path)
 {
+    // Where the square shows already, its frame was presented before this; else the first
+    // frame presented from now on that shows it.
+    FirstFrame first{Clock::now(), cpu_ms_fine(program.pid())};
     while (!expected::find_square(window.grab().value_or(harness::Image{})).visible) {
-        if (!presents.next(std::chrono::seconds{10})) {
+        const auto seen = presents.next(std::chrono::seconds{10});
+        if (!seen) {
             throw std::runtime_error{path + ": the square never showed"};
         }
+        first = {*seen, cpu_ms_fine(program.pid())};
     }
+    return first;
 }
 
 double cpu_seconds(pid_t pid)

@@ -1,8 +1,8 @@
 // A program under measurement on an Xvfb of its own, and what the kernel counts of a
 // process: its CPU time, coarse and fine, and its memory.
 //   Run run{"build/hello-raylib"};  // its window found and focused, its frames watched
-//   run.wait_for_square("build/hello-raylib");
-//   cpu_ms_fine(run.program.pid());
+//   const Run::FirstFrame first = run.wait_for_square("build/hello-raylib");
+//   first.cpu_ms;  // the CPU it had spent by the frame that first showed the square
 #pragma once
 
 #include "figures.hpp"
@@ -20,8 +20,15 @@ struct Run {
     // `variable` ("NAME=value") is set for the program too.
     explicit Run(const std::string& path, const std::string& variable = "");
 
-    // Waits for the first presented frame that shows the square; throws when none does.
-    void wait_for_square(const std::string& path);
+    // The first presented frame that shows the square: when its present was seen, and the
+    // CPU the program had spent by then, read at once, before the window's pixels are read,
+    // as the program goes on meanwhile.
+    struct FirstFrame {
+        Clock::time_point seen;
+        double cpu_ms = 0;
+    };
+    // Waits for it; throws when none comes.
+    FirstFrame wait_for_square(const std::string& path);
 
     harness::VirtualDisplay display;
     Clock::time_point started = Clock::now();
