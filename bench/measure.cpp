@@ -126,7 +126,12 @@ int main(int argc, char** argv)
     }
     const auto& names = settings.startup_only ? bench::startup_figures : bench::all_figures;
     bench::print_table(names, subjects, results);
-    bench::write_json(json_path, names, settings, subjects, results);
+    try {
+        bench::write_json(json_path, names, settings, subjects, results);
+    } catch (const std::exception& e) {
+        std::cerr << "error: " << e.what() << "\n";
+        return 1;
+    }
     std::cout << "\nJSON: " << json_path << "\n";
     return bench::all_measured(names, subjects, results) ? 0 : 1;
 }

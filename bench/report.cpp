@@ -7,10 +7,22 @@
 #include <fstream>
 #include <iomanip>
 #include <iostream>
+#include <nlohmann/json.hpp>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 
 namespace bench {
+
+void write_json_file(const std::string& path, const nlohmann::ordered_json& json)
+{
+    std::ofstream out{path};
+    out << json.dump(2) << '\n';
+    if (!out.flush()) {
+        throw std::runtime_error{"could not write " + path};
+    }
+}
+
 namespace {
 
 // The figure's values over the runs in which it was measured.
@@ -23,17 +35,6 @@ std::vector<double> values_of(const Results& results, const std::string& subject
         }
     }
     return values;
-}
-
-// A JSON number; null for a figure that was not measured.
-std::string json_number(double value)
-{
-    if (std::isnan(value)) {
-        return "null";
-    }
-    std::ostringstream text;
-    text << value;
-    return text.str();
 }
 
 }  // namespace
@@ -82,21 +83,23 @@ bool all_measured(const std::vector<std::string>& figure_names, const Subjects& 
 void write_json(const std::string& path, const std::vector<std::string>& figure_names, const Settings& settings,
                 const Subjects& subjects, const Results& results)
 {
-    std::ofstream json{path};
-    json << "{\n  \"cpu\": \"" << cpu_model() << "\",\n  \"cores\": " << std::thread::hardware_concurrency()
-         << ",\n  \"renderer\": \"llvmpipe, LP_NUM_THREADS=0\",\n  \"runs\": " << settings.runs
-         << ",\n  \"phase_s\": " << in_seconds(settings.phase) << ",\n  \"subjects\": {";
-    for (std::size_t s = 0; s < subjects.size(); ++s) {
-        json << (s == 0 ? "\n" : ",\n") << "    \"" << subjects[s].first << "\": {";
-        for (std::size_t k = 0; k < figure_names.size(); ++k) {
-            const auto values = values_of(results, subjects[s].first, figure_names[k]);
-            json << (k == 0 ? "\n" : ",\n") << "      \"" << figure_names[k] << R"(": {"median": )"
-                 << json_number(percentile(values, 50)) << ", \"min\": " << json_number(percentile(values, 0))
-                 << ", \"max\": " << json_number(percentile(values, 100)) << "}";
+    nlohmann::ordered_json report;
+    report["cpu"] = cpu_model();
+    report["cores"] = std::thread::hardware_concurrency();
+    report["renderer"] = "llvmpipe, LP_NUM_THREADS=0";
+    report["runs"] = settings.runs;
+    report["phase_s"] = in_seconds(settings.phase);
+    for (const auto& [subject, program] : subjects) {
+        for (const std::string& figure : figure_names) {
+            // A figure not measured in any run is NaN, which the library writes as null.
+            const auto values = values_of(results, subject, figure);
+            nlohmann::ordered_json& entry = report["subjects"][subject][figure];
+            entry["median"] = percentile(values, 50);
+            entry["min"] = percentile(values, 0);
+            entry["max"] = percentile(values, 100);
         }
-        json << "\n    }";
     }
-    json << "\n  }\n}\n";
+    write_json_file(path, report);
 }
 
 }  // namespace bench

@@ -3,11 +3,11 @@
 
 #include "harness.hpp"
 #include "measured_run.hpp"
+#include "report.hpp"
 
 #include <X11/keysym.h>
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <iomanip>
 #include <iostream>
 #include <vector>
@@ -48,12 +48,7 @@ int soak(const std::string& program, int minutes, const std::string& json_path)
     std::cout << "resident memory, first minute to last: " << std::showpos << growth << std::noshowpos
               << " KiB; frame rate " << std::setprecision(2) << *std::ranges::min_element(fps) << " to "
               << *std::ranges::max_element(fps) << " per second\n";
-    std::ofstream json{json_path};
-    json << "{\"minutes\": " << minutes << ", \"rss_growth_kib\": " << growth << ", \"fps_per_minute\": [";
-    for (std::size_t i = 0; i < fps.size(); ++i) {
-        json << (i == 0 ? "" : ", ") << fps[i];
-    }
-    json << "]}\n";
+    write_json_file(json_path, {{"minutes", minutes}, {"rss_growth_kib", growth}, {"fps_per_minute", fps}});
     return ending && ending->exited && ending->code == 0 ? 0 : 1;
 }
 

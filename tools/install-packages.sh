@@ -33,11 +33,12 @@ case "${1:-}" in
     icewm kwin-x11 kwin-style-breeze          # desktop tests: the other window managers, twm's fonts, the settings
                                               # and the session bus some of them need; KWin with its Breeze frames
     sway xwayland grim x11-xserver-utils      # desktop tests: a Wayland compositor, its X server, screenshots, xhost
-    nlohmann-json3-dev                        # desktop tests: reading the compositor's window tree
+    nlohmann-json3-dev                        # desktop tests: reading the compositor's window tree; the benchmark's JSON
     appstream                                 # the metainfo file's validator
   ) ;;
   --bench) packages+=(
     libsdl2-dev                               # the SDL2 subject
+    nlohmann-json3-dev                        # the figures written as JSON
   ) ;;
   '') ;;
   *) usage "tools/install-packages.sh [--test | --bench]" ;;
