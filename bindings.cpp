@@ -81,13 +81,17 @@ void init_window(std::int32_t width, std::int32_t height, std::string_view title
     const std::string terminated{title};
     // libxcb writes a refusing server's reason to standard error itself, ahead of any line
     // of the program's. So the program connects first, quietly, and leaves the display to
-    // the library only once the server has let it in; its connection is closed before the
-    // library's is made, so that a server with room for one more client takes the library's.
-    // Without a display named there is nothing to ask, and the library fails without a word.
+    // the library only once the server has let it in; its connection is held until the
+    // library has its own, so that a server that resets as its last client leaves does not
+    // reset between the two. Without a display named there is nothing to ask, and the
+    // library fails without a word.
     if (!diagnosis::display_lets_in()) {
         return;
     }
     InitWindow(width, height, terminated.c_str());
+    if (IsWindowReady()) {
+        diagnosis::release_display();
+    }
 }
 
 bool is_window_ready() { return IsWindowReady(); }

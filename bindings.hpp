@@ -32,7 +32,7 @@ void init_window(std::int32_t width, std::int32_t height, std::string_view title
 // False when the window or its graphics context could not be opened.
 bool is_window_ready();
 // Once the window could not be opened: why, in words for the user, from what the process
-// and the display itself say (the descriptors left, the server's refusal, its screens,
+// and the display itself say (the descriptors and memory left, the server's refusal, its screens,
 // GLX).
 std::string window_failure();
 void set_target_fps(std::int32_t fps);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -23,6 +24,7 @@ namespace {
 // that the program's one line can say it.
 struct Connection {
     std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection{nullptr, &xcb_disconnect};
+    int error = 0;  // xcb_connection_has_error() as it was made: 0 when the server let it in
     int screen = 0;
     std::string refusal;
 };
@@ -38,6 +40,7 @@ Connection connect_quietly(const char* name)
         dup2(pipe_fds[1], STDERR_FILENO);
     }
     made.connection.reset(xcb_connect(name, &made.screen));
+    made.error = xcb_connection_has_error(made.connection.get());
     if (capture) {
         dup2(saved, STDERR_FILENO);
         close(pipe_fds[1]);
@@ -57,18 +60,14 @@ Connection connect_quietly(const char* name)
     return made;
 }
 
-// What the server answered the program's own connection, made before the library's: its
-// error (0 when it let the program in), the screen asked for, and its refusal's reason.
-struct Answer {
-    int error = 0;
-    int screen = 0;
-    std::string refusal;
-};
-Answer first_answer;
+// The program's own connection, made before the library's and held until the library has
+// its own: a server that resets once its last client leaves would otherwise reset between
+// the two, closing the library's connection as it was made.
+Connection held;
 
-// The library needs 5 descriptors beyond the three standard ones (the X connection, its
-// own pipe, OpenGL's files): measured with Mesa's software OpenGL, where a limit of 8 runs
-// and 7 does not. A driver may need more.
+// The library needs 5 descriptors beyond the three standard ones and the program's own
+// connection (its X connection, its own pipe, OpenGL's files): measured with Mesa's
+// software OpenGL, where a limit of 9 runs and 8 does not. A driver may need more.
 constexpr int descriptors_needed = 5;
 
 // How many more descriptors the process can open now, up to descriptors_needed.
@@ -89,6 +88,53 @@ int free_descriptors()
     return count;
 }
 
+// Whether the server still answers on this connection: one round trip.
+bool answers(const Connection& made)
+{
+    if (made.error != 0) {
+        return false;
+    }
+    const std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&std::free)> reply{
+        xcb_get_input_focus_reply(made.connection.get(), xcb_get_input_focus(made.connection.get()), nullptr),
+        &std::free};
+    return reply != nullptr;
+}
+
+// The OpenGL driver is loaded only as the window opens: Mesa's software one maps 140 MB of
+// code (itself and LLVM). Where the process cannot map this much now, the driver could not
+// load. Measured with it: under a limit of up to 210 MB the library fails and says so;
+// above that, up to about 2 GB, the driver itself crashes, in a bare GLX program too.
+constexpr std::size_t memory_needed = std::size_t{256} << 20U;
+
+bool memory_to_spare()
+{
+    void* const mapped =
+        mmap(nullptr, memory_needed, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (mapped == MAP_FAILED) {
+        return false;
+    }
+    munmap(mapped, memory_needed);
+    return true;
+}
+
+std::string memory_shortage()
+{
+    const auto limited = [](int resource, const char* option) -> std::string {
+        rlimit limit{};
+        if (getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+            return "";
+        }
+        return "the process may use only " + std::to_string(limit.rlim_cur >> 20U) + " MB of memory (ulimit " + option +
+               "), too little for the library and its OpenGL driver; raise the limit";
+    };
+    for (const std::string& said : {limited(RLIMIT_AS, "-v"), limited(RLIMIT_DATA, "-d")}) {
+        if (!said.empty()) {
+            return said;
+        }
+    }
+    return "the system could not give the process the memory the library and its OpenGL driver need";
+}
+
 }  // namespace
 
 bool display_lets_in()
@@ -97,10 +143,16 @@ bool display_lets_in()
     if (name == nullptr || *name == '\0') {
         return true;
     }
-    const Connection probe = connect_quietly(name);
-    first_answer = {xcb_connection_has_error(probe.connection.get()), probe.screen, probe.refusal};
-    return first_answer.error == 0;
+    held = connect_quietly(name);
+    // A connection made just as another program left the server last is closed, without a
+    // word, by the reset that follows; one made again lands after it.
+    if (held.error == XCB_CONN_ERROR && held.refusal.empty()) {
+        held = connect_quietly(name);
+    }
+    return held.error == 0;
 }
+
+void release_display() { held = {}; }
 
 // The library does not say why, so the process and the X server are asked what they offer.
 std::string window_failure()
@@ -125,20 +177,31 @@ std::string window_failure()
                " files at once (ulimit -n), too few for the X connection and OpenGL; raise the limit";
     }
     const std::string display = std::string{"\""} + name + "\"";
-    if (first_answer.error == XCB_CONN_CLOSED_INVALID_SCREEN) {
-        return "the X server of the display " + display + " has no screen " + std::to_string(first_answer.screen);
+    if (held.error == XCB_CONN_CLOSED_INVALID_SCREEN) {
+        return "the X server of the display " + display + " has no screen " + std::to_string(held.screen);
     }
-    if (first_answer.error != 0) {
-        if (!first_answer.refusal.empty()) {
-            return "the X server of the display " + display + " refuses this user: " + first_answer.refusal +
+    if (held.error != 0) {
+        if (!held.refusal.empty()) {
+            return "the X server of the display " + display + " refuses this user: " + held.refusal +
                    "; check XAUTHORITY, or ask the display's owner to let you in (xhost)";
         }
         return "no X server answers on the display " + display;
     }
-    // The server let the program in, and the library failed after: its OpenGL.
+    // The server let the program in, and the library failed after. Asked again while the
+    // first connection is held, so that the server cannot reset in between.
+    if (!answers(held)) {
+        return "the X server of the display " + display + " went away or reset while the window opened";
+    }
     const Connection server = connect_quietly(name);
-    if (xcb_connection_has_error(server.connection.get()) != 0) {
-        return "the X server of the display " + display + " went away while the window opened";
+    if (server.error != 0 && !server.refusal.empty()) {
+        return "the X server of the display " + display +
+               " let the program in once, then refused the library: " + server.refusal;
+    }
+    if (!answers(server)) {
+        return "the X server of the display " + display + " went away or reset while the window opened";
+    }
+    if (!memory_to_spare()) {
+        return memory_shortage();
     }
     constexpr std::string_view glx_name = "GLX";
     const auto cookie =

@@ -19,12 +19,12 @@ namespace harness {
 
 namespace {
 
-// The last `count` lines written to the file open as `fd`, on one line.
-std::string last_lines(int fd, std::size_t count)
+// All that was written to the file open as `fd`.
+std::string written(int fd)
 {
     std::string text;
     std::array<char, 4096> buffer{};
-    for (off_t at = 0;;) {
+    for (off_t at = 0; fd >= 0;) {
         const ssize_t got = pread(fd, buffer.data(), buffer.size(), at);
         if (got <= 0) {
             break;
@@ -32,8 +32,14 @@ std::string last_lines(int fd, std::size_t count)
         text.append(buffer.data(), static_cast<std::size_t>(got));
         at += got;
     }
+    return text;
+}
+
+// The last `count` lines written to the file open as `fd`, on one line.
+std::string last_lines(int fd, std::size_t count)
+{
     std::vector<std::string> lines;
-    std::istringstream in{text};
+    std::istringstream in{written(fd)};
     for (std::string line; std::getline(in, line);) {
         if (!line.empty()) {
             lines.push_back(line);
@@ -52,7 +58,7 @@ std::string last_lines(int fd, std::size_t count)
 }  // namespace
 
 VirtualDisplay::VirtualDisplay(int width, int height, const std::vector<std::string>& options, int depth,
-                               XServer server)
+                               XServer server, Resets resets)
     : kind_{server}
 {
     const std::string server_name = x_server_name(kind_);
@@ -60,7 +66,8 @@ VirtualDisplay::VirtualDisplay(int width, int height, const std::vector<std::str
         files_ = std::make_unique<TemporaryDirectory>("hello-raylib-x-server");
     }
     ChildOptions command;
-    command.argv = x_server_command(kind_, width, height, depth, files_ ? files_->path() : std::filesystem::path{});
+    command.argv =
+        x_server_command(kind_, width, height, depth, files_ ? files_->path() : std::filesystem::path{}, resets);
     command.argv.insert(command.argv.end(), options.begin(), options.end());
     std::array<int, 2> ready_fds{-1, -1};
     if (pipe2(ready_fds.data(), O_CLOEXEC) != 0) {
@@ -102,6 +109,9 @@ VirtualDisplay::VirtualDisplay(int width, int height, const std::vector<std::str
         throw std::runtime_error{server_name + " did not start; its last words: " + last_lines(log_fd_, 5)};
     }
     name_ = ":" + number.substr(0, number.find('\n'));
+    if (resets == Resets::when_the_last_client_leaves) {
+        return;
+    }
     try {
         display_ = connect(name_);
     } catch (...) {
@@ -117,6 +127,8 @@ VirtualDisplay::~VirtualDisplay()
         close(log_fd_);
     }
 }
+
+std::string VirtualDisplay::messages() const { return written(log_fd_); }
 
 void VirtualDisplay::kill_server()
 {

@@ -17,11 +17,13 @@ namespace harness {
 // An X server of its own on a free display, of `depth` bits, ended with this object (or
 // with the process that made it): `server`, by default Xvfb or the one HELLO_X_SERVER names
 // (x_server.hpp); `options` are added to its command line. Throws std::runtime_error when it
-// cannot start.
+// cannot start. A server that resets when its last client leaves is left with no
+// connection of the harness's own, which would keep it from resetting.
 class VirtualDisplay {
   public:
     explicit VirtualDisplay(int width = 1024, int height = 768, const std::vector<std::string>& options = {},
-                            int depth = 24, XServer server = x_server_from_environment());
+                            int depth = 24, XServer server = x_server_from_environment(),
+                            Resets resets = Resets::never);
     ~VirtualDisplay();
     VirtualDisplay(const VirtualDisplay&) = delete;
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;
@@ -29,7 +31,9 @@ class VirtualDisplay {
     VirtualDisplay& operator=(VirtualDisplay&&) = delete;
 
     [[nodiscard]] const std::string& name() const { return name_; }  // such as ":3"
-    [[nodiscard]] Display* connection() const { return display_; }
+    [[nodiscard]] Display* connection() const { return display_; }   // none where it resets
+    // What the server has written to its standard error so far, such as its -audit lines.
+    [[nodiscard]] std::string messages() const;
     // Ends the X server now, as if the display went away.
     void kill_server();
 

@@ -87,7 +87,7 @@ std::string x_server_name(XServer server)
 }
 
 std::vector<std::string> x_server_command(XServer server, int width, int height, int depth,
-                                          const std::filesystem::path& dir)
+                                          const std::filesystem::path& dir, Resets resets)
 {
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
     std::vector<std::string> command;
@@ -123,7 +123,10 @@ std::vector<std::string> x_server_command(XServer server, int width, int height,
                    "None", "-rfbport",  "-1", "-rfbunixpath", (dir / "vnc").string()};
         break;
     }
-    command.insert(command.end(), {"-displayfd", "3", "-nolisten", "tcp", "-noreset"});
+    command.insert(command.end(), {"-displayfd", "3", "-nolisten", "tcp"});
+    if (resets == Resets::never) {
+        command.emplace_back("-noreset");
+    }
     return command;
 }
 

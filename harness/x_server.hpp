@@ -14,6 +14,10 @@ namespace harness {
 
 enum class XServer : std::uint8_t { xvfb, xorg, xvnc };
 
+// Whether the server resets, ending every client's windows and starting afresh, when its
+// last client leaves: as it does unless told -noreset, and as users often start it.
+enum class Resets : std::uint8_t { never, when_the_last_client_leaves };
+
 // The server HELLO_X_SERVER names, Xvfb when it is unset or empty; throws
 // std::runtime_error naming the value when it names none.
 XServer x_server_from_environment();
@@ -22,10 +26,10 @@ XServer x_server_from_environment();
 std::string x_server_name(XServer server);
 
 // The command line that starts `server` with one screen of this size and depth, listening
-// on no TCP port, telling its display number on descriptor 3. What Xorg and Xvnc need on
-// disk (a configuration and log, a socket) is made in `dir`; Xvfb needs none. Throws std::runtime_error when that
-// server is not installed, saying so.
+// on no TCP port, telling its display number on descriptor 3, resetting as `resets` says.
+// What Xorg and Xvnc need on disk (a configuration and log, a socket) is made in `dir`;
+// Xvfb needs none. Throws std::runtime_error when that server is not installed, saying so.
 std::vector<std::string> x_server_command(XServer server, int width, int height, int depth,
-                                          const std::filesystem::path& dir);
+                                          const std::filesystem::path& dir, Resets resets = Resets::never);
 
 }  // namespace harness

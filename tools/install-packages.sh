@@ -34,6 +34,7 @@ case "${1:-}" in
                                               # and the session bus some of them need; KWin with its Breeze frames
     sway xwayland grim x11-xserver-utils      # desktop tests: a Wayland compositor, its X server, screenshots, xhost
     nlohmann-json3-dev                        # desktop tests: reading the compositor's window tree; the benchmark's JSON
+    xauth                                     # end-to-end tests: xvfb-run, which makes its server a cookie
     appstream                                 # the metainfo file's validator
   ) ;;
   --bench) packages+=(

@@ -43,8 +43,8 @@ bool write_xauthority(const fs::path& path, const std::string& cookie)
 }
 
 // Without a display, or one that refuses the program or offers no OpenGL the library can
-// use, one line names what was tried and what went wrong, and nothing else is written to
-// standard error.
+// use, or with too little of what the process may have, one line names what was tried and
+// what went wrong, and nothing else of the program's is written to standard error.
 TEST(WithoutWindow, ProgramSaysWhyInOneLineAndExitsWithStatusOne)
 {
     const harness::TemporaryDirectory dir{"hello-raylib-refusals"};
@@ -64,37 +64,47 @@ TEST(WithoutWindow, ProgramSaysWhyInOneLineAndExitsWithStatusOne)
     struct Case {
         const char* what;
         harness::ProgramOptions run;  // DISPLAY and the rest; a wrapper such as a shell that lowers a limit first
-        std::string says;             // a regular expression
+        std::string said;             // all of standard error, a regular expression
+    };
+    // The program's one line, saying this (a regular expression), and nothing else.
+    const auto line = [](const std::string& says) {
+        return "hello-raylib: could not open the window: " + says + "[^\n]*\n";
     };
     const std::string refuses = "the X server of the display \"" + with_cookie->name() + "\" refuses this user: ";
     const std::vector<Case> cases = {
-        {"DISPLAY unset", {}, "DISPLAY is unset or empty; run it on a graphical display"},
-        {"DISPLAY empty", {.environment = {"DISPLAY="}}, "DISPLAY is unset or empty; run it on a graphical display"},
-        {"no X server there", {.display = unused}, "no X server answers on the display \"" + unused + "\""},
-        {"no such display", {.display = "garbage"}, "no X server answers on the display \"garbage\""},
+        {"DISPLAY unset", {}, line("DISPLAY is unset or empty; run it on a graphical display")},
+        {"DISPLAY empty",
+         {.environment = {"DISPLAY="}},
+         line("DISPLAY is unset or empty; run it on a graphical display")},
+        {"no X server there", {.display = unused}, line("no X server answers on the display \"" + unused + "\"")},
+        {"no such display", {.display = "garbage"}, line("no X server answers on the display \"garbage\"")},
         {"no such screen",
          {.display = with_glx.name() + ".5"},
-         "the X server of the display \"" + with_glx.name() + ".5\" has no screen 5"},
+         line("the X server of the display \"" + with_glx.name() + ".5\" has no screen 5")},
         {"no authorization",
          {.display = with_cookie->name(), .environment = {"XAUTHORITY=" + (dir.path() / "none").string()}},
-         refuses + "Authorization required, but no authorization protocol specified; check XAUTHORITY"},
+         line(refuses + "Authorization required, but no authorization protocol specified; check XAUTHORITY")},
         {"the wrong cookie",
          {.display = with_cookie->name(), .environment = {"XAUTHORITY=" + other_cookie.string()}},
-         refuses + "Invalid MIT-MAGIC-COOKIE-1 key; check XAUTHORITY"},
+         line(refuses + "Invalid MIT-MAGIC-COOKIE-1 key; check XAUTHORITY")},
         {"too few descriptors",
          {.display = with_glx.name(), .wrapper = {"/bin/sh", "-c", R"(ulimit -n 6 && exec "$0" "$@")"}},
-         "the process may open only 6 files at once \\(ulimit -n\\), too few for the X connection and OpenGL"},
+         line("the process may open only 6 files at once \\(ulimit -n\\), too few for the X connection and OpenGL")},
         {"an X server without GLX",
          {.display = without_glx.name()},
-         "the X display \"" + without_glx.name() +
-             "\" offers no OpenGL \\(it has no GLX extension\\); "
-             "the program needs (the )?OpenGL"},
+         line("the X display \"" + without_glx.name() +
+              R"(" offers no OpenGL \(it has no GLX extension\); the program needs (the )?OpenGL)")},
         {"OpenGL older than the library needs",
          {.display = with_glx.name(),
           .environment = {"MESA_GL_VERSION_OVERRIDE=2.0", "MESA_GLSL_VERSION_OVERRIDE=110"}},
-         "the X display \"" + with_glx.name() +
-             "\" gave no OpenGL context the library could use; "
-             "the program needs (the )?OpenGL"},
+         line("the X display \"" + with_glx.name() +
+              "\" gave no OpenGL context the library could use; the program needs (the )?OpenGL")},
+        // Mesa's loader says first, in its own words, that its driver did not load.
+        {"too little memory for the OpenGL driver",
+         {.display = with_glx.name(), .wrapper = {"/bin/sh", "-c", R"(ulimit -v 100000 && exec "$0" "$@")"}},
+         "(libGL error: [^\n]*\n)*" +
+             line("the process may use only 97 MB of memory \\(ulimit -v\\), too little for the library and "
+                  "its OpenGL driver; raise the limit")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -103,8 +113,7 @@ TEST(WithoutWindow, ProgramSaysWhyInOneLineAndExitsWithStatusOne)
         ASSERT_TRUE(ending) << "still running without a window";
         EXPECT_TRUE(ending->exited) << harness::describe(*ending);
         EXPECT_EQ(ending->code, 1);
-        EXPECT_THAT(program.err(),
-                    testing::MatchesRegex("hello-raylib: could not open the window: " + c.says + "[^\n]*\n"));
+        EXPECT_THAT(program.err(), testing::MatchesRegex(c.said));
     }
 }
 
