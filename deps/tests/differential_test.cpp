@@ -781,6 +781,35 @@ TEST_F(Differential, DescriptorsOfAWindowStartedWithStandardOutputClosedAreTheSt
     EXPECT_EQ(found[0], found[1]);
 }
 
+// Frames paced at 60 a second, every tenth busy for longer than a frame time: ours take as
+// long as the stock build's, within 2 %, in three runs of each, one after the other (the
+// median of each). A late frame costs only the time it is late, as in the stock build.
+class DifferentialTimed : public Differential {};
+
+TEST_F(DifferentialTimed, FramesLateByTheirOwnWorkCostNoMoreThanInTheStockBuild)
+{
+    std::array<std::vector<double>, 2> seconds;
+    for (int round = 0; round < 3; ++round) {
+        for (const auto& [at, scenes] : {std::pair{0, HELLO_SCENES_OURS}, std::pair{1, HELLO_SCENES_STOCK}}) {
+            harness::Program program{scenes, {.arguments = {"heavy-frames"}, .display = display().name()}};
+            const auto ending = program.wait(harness::time_limit(60s));
+            ASSERT_TRUE(ending && ending->exited && ending->code == 0) << program.report();
+            std::istringstream said{program.out()};
+            std::string word;
+            double took = 0;
+            ASSERT_TRUE(said >> word >> took && word == "seconds") << program.out();
+            seconds.at(at).push_back(took);
+        }
+    }
+    for (auto& runs : seconds) {
+        std::ranges::sort(runs);
+    }
+    const double ours = seconds[0][1];
+    const double stock = seconds[1][1];
+    EXPECT_NEAR(ours / stock, 1.0, 0.02) << "120 frames took " << ours << " s in ours, " << stock
+                                         << " s in the stock build (medians of three)";
+}
+
 // A window manager of the test's own that holds the server grabbed once a window asks to be
 // mapped, as twm does while the user places a new window, until it is let go. Meanwhile the
 // scenes of our build sleep, waiting on the server, where the stock build's spin on a core.

@@ -11,6 +11,8 @@
 //                        open windows of their own, which "all" leaves out too
 //   scenes descriptors   only opens the window, logging nothing, and writes what each of
 //                        its first descriptors is then into the file "descriptors"
+//   scenes heavy-frames  120 frames at 60 a second, every tenth busy for 18 ms, more than a
+//                        frame time; writes how long they took: "seconds S"
 // Writes NAME-FRAME.rgba (the frame's pixels, bottom row first) and NAME-FRAME.state (one
 // line per piece of state, the keys' states too) into the working directory. Exits 0 once
 // all is written. A scene that needs keys writes "tap N KEYSYM..." on standard output,
@@ -29,6 +31,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 #include <unistd.h>
 
 void fail(const char* what)
@@ -151,6 +154,37 @@ static int descriptors(void)
     return 0;
 }
 
+static double now(void)
+{
+    struct timespec at;
+    clock_gettime(CLOCK_MONOTONIC, &at);
+    return (double)at.tv_sec + ((double)at.tv_nsec / 1e9);
+}
+
+// Frames paced at 60 a second, every tenth late by its own work.
+static int heavy_frames(void)
+{
+    SetTraceLogLevel(LOG_WARNING);
+    InitWindow(window_width, window_height, "scenes");
+    if (!IsWindowReady()) {
+        fail("could not open the window");
+    }
+    SetTargetFPS(60);
+    const double start = now();
+    for (int frame = 0; frame < 120; ++frame) {
+        const double began = now();
+        BeginDrawing();
+        ClearBackground(BLACK);
+        DrawRectangle(10 + frame, 10, 40, 40, RED);
+        while (frame % 10 == 9 && now() - began < 0.018) {
+        }
+        EndDrawing();
+    }
+    printf("seconds %.4f\n", now() - start);
+    CloseWindow();
+    return 0;
+}
+
 // The scene named `name`, or NULL.
 static const struct scene* scene_named(const char* name)
 {
@@ -179,11 +213,15 @@ int main(int argc, char** argv)
     if (argc == 2 && strcmp(argv[1], "descriptors") == 0) {
         return descriptors();
     }
+    if (argc == 2 && strcmp(argv[1], "heavy-frames") == 0) {
+        return heavy_frames();
+    }
     const int all = argc >= 2 && strcmp(argv[1], "all") == 0;
     const int msaa = argc == 3 && strcmp(argv[2], "--msaa") == 0;
     const struct scene* alone = argc == 2 ? scene_named(argv[1]) : NULL;
     if (!(all && (argc == 2 || msaa)) && alone == NULL) {
-        fputs("usage: scenes all [--msaa] | scenes NAME | scenes --list | scenes descriptors\n", stderr);
+        fputs("usage: scenes all [--msaa] | scenes NAME | scenes --list | scenes descriptors | scenes heavy-frames\n",
+              stderr);
         return 2;
     }
     SetTraceLogLevel(LOG_WARNING);

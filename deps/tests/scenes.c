@@ -1,5 +1,5 @@
 // The scenes, drawn through raylib's API: shapes, text, textures, blending, shaders, render
-// textures, 3D, resizes, keys, pacing and placement, each a few frames long. The scene
+// textures, 3D, resizes, keys, pacing, placement and focus, each a few frames long. The scene
 // program (run_scenes.c) runs them and writes out what each frame left.
 #include "scenes.h"
 
@@ -30,6 +30,11 @@ void glfwPostEmptyEvent(void);
 extern struct _XDisplay* XOpenDisplay(const char* name);
 extern int XResizeWindow(struct _XDisplay* display, unsigned long window, unsigned int width, unsigned int height);
 extern int XCloseDisplay(struct _XDisplay* display);
+// Which window holds the keyboard focus, and the scenes' own window.
+extern int XGetInputFocus(struct _XDisplay* display, unsigned long* focus, int* revert_to);
+extern unsigned long XDefaultRootWindow(struct _XDisplay* display);
+struct GLFWwindow;
+unsigned long glfwGetX11Window(struct GLFWwindow* window);
 
 // What a scene keeps between its frames.
 static Texture2D checked;
@@ -38,6 +43,7 @@ static Shader coords;
 static int paced_fps;      // the target the frames are paced to, when a scene sets one
 static Vector2 placed[2];  // where a large window was put: framed, undecorated
 static int placed_count;
+static int report_focus;  // whether the window holds the focus, in the library's and the server's eyes
 
 static const Color translucent = {30, 160, 250, 128};
 static const Color nearly = {250, 120, 10, 254};
@@ -573,6 +579,27 @@ static void placement(int frame)
     DrawRectangle(10 + frame, 10, 40, 40, RED);
 }
 
+// A window opened with FLAG_WINDOW_UNFOCUSED, with no window manager: it does not take the
+// keyboard focus, which stays where it was.
+static void unfocused_setup(void)
+{
+    CloseWindow();
+    SetConfigFlags(FLAG_WINDOW_UNFOCUSED);
+    InitWindow(window_width, window_height, "scenes");
+    if (!IsWindowReady()) {
+        fail("could not open the unfocused window");
+    }
+    report_focus = 1;
+}
+
+static void unfocused_teardown(void) { report_focus = 0; }
+
+static void unfocused(int frame)
+{
+    ClearBackground(BLACK);
+    DrawRectangle(10 + frame, 10, 40, 40, RED);
+}
+
 // The shapes through a texture of the program's own.
 static void shapes_texture(int frame)
 {
@@ -684,6 +711,7 @@ const struct scene scenes[] = {
     {"paced-waiting", 6, 0, 0, 0, paced_waiting_setup, paced_waiting, paced_waiting_teardown},
     {"pacing", 14, 0, 0, 1, pacing_setup, pacing, pacing_teardown},
     {"placement", 2, 0, 0, 1, placement_setup, placement, placement_teardown},
+    {"unfocused", 4, 0, 0, 1, unfocused_setup, unfocused, unfocused_teardown},
 };
 const int scene_count = sizeof scenes / sizeof scenes[0];
 
@@ -695,6 +723,18 @@ void write_scene_lines(FILE* out)
         // A sleep never ends early, so a wait that held the target ends within rounding of it.
         const int reached = GetFrameTime() >= (1.0F / (float)paced_fps) - 0.0005F;
         fprintf(out, "frame time %s the target\n", reached ? "reached" : "short of");
+    }
+    if (report_focus) {
+        unsigned long focus = 0;
+        int revert_to = 0;
+        XGetInputFocus(glfwGetX11Display(), &focus, &revert_to);
+        const unsigned long window = glfwGetX11Window((struct GLFWwindow*)GetWindowHandle());
+        const char* where = focus == window                                    ? "on the window"
+                            : focus == XDefaultRootWindow(glfwGetX11Display()) ? "on the root window"
+                            : focus == 1                                       ? "PointerRoot"
+                            : focus == 0                                       ? "None"
+                                                                               : "on another window";
+        fprintf(out, "focused %d, the server's focus %s\n", IsWindowFocused(), where);
     }
     for (int i = 0; i < placed_count; ++i) {
         fprintf(out, "%s window placed at %.0f %.0f\n", i == 0 ? "framed" : "undecorated", placed[i].x, placed[i].y);
