@@ -29,6 +29,8 @@ const std::vector<std::string> all_figures = {"fps",
                                               "startup_ms",
                                               "startup_cpu_ms",
                                               "startup_cpu_cold_ms",
+                                              "first_second_min_interval_ms",
+                                              "first_second_max_interval_ms",
                                               "latency_p50_ms",
                                               "latency_p95_ms",
                                               "latency_p50_frames",
@@ -167,7 +169,18 @@ Figures measure_once(const std::string& program, const Settings& settings)
     const Run::FirstFrame first = run.wait_for_square(program);
     f["startup_ms"] = ms(first.seen - started);
     f["startup_cpu_ms"] = first.cpu_ms;
-    presents.during(Clock::now() + milliseconds{500});  // past the start-up work
+    // The first second from it: its shortest and longest interval between frames, as even as
+    // later ones where no start-up work is left for the first frames.
+    std::vector<Clock::time_point> early = presents.during(first.seen + seconds{1});
+    if (first.presented) {
+        early.insert(early.begin(), first.seen);
+    }
+    std::vector<double> early_intervals;
+    for (std::size_t i = 1; i < early.size(); ++i) {
+        early_intervals.push_back(ms(early[i] - early[i - 1]));
+    }
+    f["first_second_min_interval_ms"] = percentile(early_intervals, 0);
+    f["first_second_max_interval_ms"] = percentile(early_intervals, 100);
     const double rss_start = status_kib(subject.pid(), "VmRSS");
 
     // Idle: frame rate, intervals and CPU time (the scheduler's count: a few hundred ms of

@@ -43,13 +43,13 @@ Run::FirstFrame Run::wait_for_square(const std::string& path)
 {
     // Where the square shows already, its frame was presented before this; else the first
     // frame presented from now on that shows it.
-    FirstFrame first{Clock::now(), cpu_ms_fine(program.pid())};
+    FirstFrame first{Clock::now(), cpu_ms_fine(program.pid()), false};
     while (!expected::find_square(window.grab().value_or(harness::Image{})).visible) {
         const auto seen = presents.next(std::chrono::seconds{10});
         if (!seen) {
             throw std::runtime_error{path + ": the square never showed"};
         }
-        first = {*seen, cpu_ms_fine(program.pid())};
+        first = {*seen, cpu_ms_fine(program.pid()), true};
     }
     return first;
 }

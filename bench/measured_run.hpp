@@ -26,6 +26,7 @@ struct Run {
     struct FirstFrame {
         Clock::time_point seen;
         double cpu_ms = 0;
+        bool presented = false;  // false where it showed before its frames were watched: seen is then now
     };
     // Waits for it; throws when none comes.
     FirstFrame wait_for_square(const std::string& path);
