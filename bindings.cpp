@@ -82,19 +82,24 @@ void init_window(std::int32_t width, std::int32_t height, std::string_view title
     // libxcb writes a refusing server's reason to standard error itself, ahead of any line
     // of the program's. So the program connects first, quietly, and leaves the display to
     // the library only once the server has let it in; its connection is held until the
-    // library has its own, so that a server that resets as its last client leaves does not
-    // reset between the two. Without a display named there is nothing to ask, and the
+    // window is known to be open, so that a server that resets as its last client leaves
+    // does not reset between the two. Without a display named there is nothing to ask, and the
     // library fails without a word.
     if (!diagnosis::display_lets_in()) {
         return;
     }
     InitWindow(width, height, terminated.c_str());
-    if (IsWindowReady()) {
-        diagnosis::release_display();
-    }
 }
 
-bool is_window_ready() { return IsWindowReady(); }
+// Once the window is open, the program's first connection has done its job.
+bool is_window_ready()
+{
+    const bool ready = IsWindowReady();
+    if (ready) {
+        diagnosis::release_display();
+    }
+    return ready;
+}
 
 std::string window_failure() { return diagnosis::window_failure(); }
 

@@ -29,7 +29,8 @@ using Key = std::uint8_t;
 // goes away does not end the program, and an error the X server reports (such as for a
 // window another program destroyed) ends it with one line naming it and exit status 1.
 void init_window(std::int32_t width, std::int32_t height, std::string_view title);
-// False when the window or its graphics context could not be opened.
+// False when the window or its graphics context could not be opened. Once true, the
+// program's own connection to the display, made by init_window(), is closed.
 bool is_window_ready();
 // Once the window could not be opened: why, in words for the user, from what the process
 // and the display itself say (the descriptors and memory left, the server's refusal, its screens,

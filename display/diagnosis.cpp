@@ -177,6 +177,9 @@ std::string window_failure()
                " files at once (ulimit -n), too few for the X connection and OpenGL; raise the limit";
     }
     const std::string display = std::string{"\""} + name + "\"";
+    if (held.error == XCB_CONN_CLOSED_MEM_INSUFFICIENT) {
+        return memory_shortage();
+    }
     if (held.error == XCB_CONN_CLOSED_INVALID_SCREEN) {
         return "the X server of the display " + display + " has no screen " + std::to_string(held.screen);
     }
@@ -192,6 +195,9 @@ std::string window_failure()
     if (!answers(held)) {
         return "the X server of the display " + display + " went away or reset while the window opened";
     }
+    if (!memory_to_spare()) {
+        return memory_shortage();
+    }
     const Connection server = connect_quietly(name);
     if (server.error != 0 && !server.refusal.empty()) {
         return "the X server of the display " + display +
@@ -199,9 +205,6 @@ std::string window_failure()
     }
     if (!answers(server)) {
         return "the X server of the display " + display + " went away or reset while the window opened";
-    }
-    if (!memory_to_spare()) {
-        return memory_shortage();
     }
     constexpr std::string_view glx_name = "GLX";
     const auto cookie =

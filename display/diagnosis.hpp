@@ -3,7 +3,8 @@
 // the display itself say (the descriptors and memory left, the server's refusal, its
 // screens, GLX).
 //   if (!diagnosis::display_lets_in()) { /* the library is not started */ }
-//   InitWindow(...); if (IsWindowReady()) { diagnosis::release_display(); }
+//   InitWindow(...);
+//   if (IsWindowReady()) { diagnosis::release_display(); }
 //   std::fputs(diagnosis::window_failure().c_str(), stderr);
 #pragma once
 

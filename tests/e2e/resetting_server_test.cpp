@@ -14,6 +14,7 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -85,6 +86,17 @@ class XvfbRun {
     std::string authority_;
 };
 
+// A connection of the test's own, as a tool such as xdpyinfo makes: made once more where
+// the server, resetting as the program before left it, closed the first.
+harness::Display* connect_as_a_tool(const std::string& display)
+{
+    try {
+        return harness::connect(display);
+    } catch (const std::runtime_error&) {
+        return harness::connect(display);
+    }
+}
+
 // From a server's -audit 4 log: the processes that left it with no connection of theirs
 // and then connected again, each with its lines. Between the two, a server that nothing
 // else holds resets, and a connection made as it resets is closed.
@@ -137,7 +149,7 @@ void expect_each_run_starts(const std::string& display, const std::function<std:
     for (int run = 1; run <= runs; ++run) {
         SCOPED_TRACE("run " + std::to_string(run) + " of " + std::to_string(runs));
         if (run % 2 == 0) {
-            XCloseDisplay(harness::connect(display));
+            XCloseDisplay(connect_as_a_tool(display));
         }
         harness::Program program{program_path(), {.display = display}};
         programs.push_back(program.pid());
@@ -145,7 +157,7 @@ void expect_each_run_starts(const std::string& display, const std::function<std:
             return out.find("TIMER: Target time per frame") != std::string::npos;
         });
         ASSERT_TRUE(open) << "the window did not open: " << program.report();
-        harness::Display* const connection = harness::connect(display);
+        harness::Display* const connection = connect_as_a_tool(display);
         const auto window = harness::wait_for_window(connection, expected::title, start_limit, &program);
         if (window) {
             window->request_close();
