@@ -122,8 +122,13 @@ recipe=$({ cat "$0"; find "$patches" -type f -print0 | LC_ALL=C sort -z | xargs 
 # The kept trees are checked on every run, built or not (a hash of about 15 MB, some 50 ms):
 # an edit to one stops here, instead of a build from the old one going on.
 kept_source glfw3
+glfw_name=$kept_name
 kept_source raylib
-if [ "$(stamp_value "$stamp" recipe 2>/dev/null)" = "$recipe" ]; then
+raylib_name=$kept_name
+# Built: the prefix's recipe is this one, and the patched trees it was built from are whole
+# (the test that compiles raylib for every platform compiles that tree).
+if [ "$(stamp_value "$stamp" recipe 2>/dev/null)" = "$recipe" ] &&
+  [ -d "$deps/src/patched$variant/$glfw_name" ] && [ -d "$deps/src/patched$variant/$raylib_name" ]; then
   [ -z "$stock" ] || build_stock
   exit 0
 fi
@@ -151,24 +156,26 @@ raylib_src=$kept_tree raylib_name=$kept_name
 # Applies the series of deps/patches/$1 to a copy of the tree $2 (named $3) under
 # src/patched, each checked with a dry run first; sets $patched_src, and $applied to the
 # names of the patches. A patch that does not apply exactly stops the build: there is no
-# build without it.
+# build without it. The tree is patched aside and put in place only once whole.
 apply_patches() {
-  local name=$1 src=$2 source_name=$3 patch
+  local name=$1 src=$2 source_name=$3 patch work
   patched_src=$deps/src/patched$variant/$source_name
-  rm -rf "$patched_src"
+  work=$patched_src.partial
+  rm -rf "$work"
   mkdir -p "$deps/src/patched$variant"
-  cp -R "$src" "$patched_src"
+  cp -R "$src" "$work"
   applied=()
-  [ -f "$patches/$name/series" ] || return 0
   while read -r patch; do
     case $patch in '' | '#'*) continue ;; esac
     # Exactly as written, or not at all: no fuzz, and no .orig files left behind.
-    patch -d "$patched_src" -p1 --fuzz=0 --dry-run --force --silent <"$patches/$name/$patch" >/dev/null 2>&1 ||
+    patch -d "$work" -p1 --fuzz=0 --dry-run --force --silent <"$patches/$name/$patch" >/dev/null 2>&1 ||
       fail "our patch deps/patches/$name/$patch does not apply to $source_name; rework it against deps/sources (docs/library.md)"
-    patch -d "$patched_src" -p1 --fuzz=0 --no-backup-if-mismatch --force --silent <"$patches/$name/$patch" >/dev/null ||
+    patch -d "$work" -p1 --fuzz=0 --no-backup-if-mismatch --force --silent <"$patches/$name/$patch" >/dev/null ||
       fail "our patch deps/patches/$name/$patch passed its dry run but failed on $source_name"
     applied+=("$patch")
-  done <"$patches/$name/series"
+  done < <([ ! -f "$patches/$name/series" ] || cat "$patches/$name/series")
+  rm -rf "$patched_src"
+  mv "$work" "$patched_src"
 }
 apply_patches glfw "$glfw_src" "$glfw_name"
 glfw_build_src=$patched_src

@@ -4,7 +4,7 @@
 # no display, then CI=true ./test.sh. Prints each step with its time and one verdict
 # line per command; exits non-zero if either fails. Everything it mounts and makes is
 # removed at the end, also when interrupted.
-#   tools/fresh-machine.sh RELEASE             for example bookworm or trixie
+#   tools/fresh-machine.sh RELEASE             bookworm or trixie
 #   tools/fresh-machine.sh --as-user RELEASE   the same as a user who has sudo
 #   tools/fresh-machine.sh --arch arm64 RELEASE   a system of another architecture, run
 #                                   through qemu's user-mode emulation (slow: see below)
@@ -18,7 +18,7 @@ set -euo pipefail
 # shellcheck source=tools/setup-common.sh
 . "$(dirname "$0")/setup-common.sh"
 
-usage_line="tools/fresh-machine.sh [--as-user] [--arch ARCH] RELEASE (a Debian release name, for example bookworm or trixie; ARCH as Debian names it, amd64 or arm64)"
+usage_line="tools/fresh-machine.sh [--as-user] [--arch ARCH] RELEASE (bookworm or trixie; ARCH as Debian names it, amd64 or arm64)"
 user=root home=/root
 host_arch=$(dpkg --print-architecture)
 arch=$host_arch
@@ -33,7 +33,12 @@ release=${1:-}
 case $release in
   '' | -*) usage "$usage_line" ;;
 esac
-[[ $release =~ ^[a-z]+$ ]] || fail "'$release' is not a Debian release name (for example bookworm or trixie)"
+# The releases the project runs on; another (sid has no -updates suite) would fail only after
+# its system was made.
+case $release in
+  bookworm | trixie) ;;
+  *) fail "'$release' is not a Debian release the project runs on: give bookworm (12) or trixie (13)" ;;
+esac
 [[ $arch =~ ^[a-z0-9]+$ ]] || fail "'$arch' is not a Debian architecture name (for example amd64 or arm64)"
 [ "$(id -u)" -eq 0 ] || fail "tools/fresh-machine.sh needs root (debootstrap and chroot); run it with sudo"
 

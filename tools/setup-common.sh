@@ -59,6 +59,14 @@ built_path() {
 
 # Configures the build of PRESET, quietly, afresh where the checkout has moved.
 configure() {
+  # A raylib of the user's own: a folder named there that is not one would leave the build
+  # from before to run as if it were that raylib.
+  local prefixes prefix
+  IFS=: read -ra prefixes <<<"${CMAKE_PREFIX_PATH:-}"
+  for prefix in "${prefixes[@]}"; do
+    [ -z "$prefix" ] || [ -d "$prefix" ] ||
+      fail "CMAKE_PREFIX_PATH names \"$prefix\", which is no folder: point it at the prefix your raylib is installed in (such as /opt/raylib), or unset it"
+  done
   forget_moved_build "$(build_dir "$1")"
   cmake --preset "$1" >/dev/null
 }

@@ -2,7 +2,7 @@
 # The README's commands and the scripts they run, under bad conditions, each in a copy of
 # the checkout (never one that holds a build of its own, or one with the library build
 # copied in): unknown arguments, no network, a small disk, two set-ups at once, a
-# read-only checkout, a patch of ours that no longer applies, a kept source changed. Each case must end with the one line it gives, and its time is
+# read-only checkout, a patch of ours that no longer applies (and then mended), a kept source changed. Each case must end with the one line it gives, and its time is
 # printed. Needs root, for a network namespace (unshare -n) and small file systems.
 #   tools/tests/check-setup.sh CHECKOUT
 [ -n "${BASH_VERSION:-}" ] || exec bash "$0" "$@"
@@ -74,6 +74,9 @@ tools/static-checks.sh --build
 tools/fresh-machine.sh bookworm trixie
 packaging/check-package.sh build
 COMMANDS
+expect "a fresh machine of a release the project does not run on" "$work/fresh" 1 \
+  "^error: 'sid' is not a Debian release the project runs on: give bookworm \\(12\\) or trixie \\(13\\)\$" \
+  tools/fresh-machine.sh sid
 expect "./test.sh with a time scale that is no whole number" "$work/fresh" 1 '^error: HELLO_TIME_SCALE is "1.5": ' \
   env HELLO_TIME_SCALE=1.5 ./test.sh
 [ ! -e "$work/fresh/build" ] || { echo "FAILED: a usage error left $work/fresh/build"; failures=$((failures + 1)); }
@@ -96,6 +99,9 @@ if [ "$(cat "$work/first" "$work/out" | grep -cE '^==> waiting for another set-u
   echo "FAILED: not exactly one of the two said it was waiting for the other, naming it"; failures=$((failures + 1))
 fi
 
+expect "a raylib of one's own that is not there, in a built checkout" "$work/built" 1 \
+  '^error: CMAKE_PREFIX_PATH names "/nonexistent", which is no folder: ' env CMAKE_PREFIX_PATH=/nonexistent ./run.sh
+
 echo "== a small disk"
 for mb in 40 70 120; do
   mkdir -p "$work/disk-$mb"
@@ -114,6 +120,21 @@ sed -i 's/^ \(.*CORE.Time.frame = CORE.Time.update + CORE.Time.draw;\)$/ \1 \/\/
 expect "a patch that no longer applies" "$work/stale" 1 \
   '^error: our patch deps/patches/raylib/frame-pacing-on-deadlines\.patch does not apply to raylib_[^ ]+; rework it' \
   deps/build-raylib.sh
+# In a built checkout: the patch mended again, the next run builds from a whole patched tree.
+copy_built "$work/mended"
+broken=$work/mended/deps/patches/raylib/draw-shapes-flat.patch
+cp "$broken" "$work/draw-shapes-flat.patch"
+# Its first context line changed, as a new version of raylib would change it.
+awk '!done && hunk && /^ / { $0 = $0 " // another version"; done = 1 } /^@@/ { hunk = 1 } { print }' \
+  "$work/draw-shapes-flat.patch" >"$broken"
+expect "a patch that no longer applies, in a built checkout" "$work/mended" 1 \
+  '^error: our patch deps/patches/raylib/draw-shapes-flat\.patch does not apply to raylib_[^ ]+; rework it' \
+  deps/build-raylib.sh
+cp "$work/draw-shapes-flat.patch" "$broken"
+expect "the patch mended again" "$work/mended" 0 '^==> raylib and GLFW installed in ' deps/build-raylib.sh
+if ! grep -q FramedWindowPosition "$work/mended"/build/deps/src/patched/raylib_*/src/platforms/rcore_desktop_glfw.c; then
+  echo "FAILED: the patched raylib tree lacks the last patch of the series"; failures=$((failures + 1))
+fi
 copy "$work/changed"
 echo '/* changed */' >>"$work/changed/deps/sources/raylib/src/rcore.c"
 expect "a kept source changed" "$work/changed" 1 \
