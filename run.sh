@@ -14,6 +14,8 @@ case "$*" in
   *) usage "./run.sh [--gles2]" ;;
 esac
 dir=$(build_dir "$preset")
+# How many times longer the tests wait: ./run.sh runs none.
+unset HELLO_TIME_SCALE
 
 lock_checkout
 tools/install-packages.sh

@@ -1,8 +1,6 @@
 // Starting child processes and waiting for them; see child_process.hpp.
 #include "child_process.hpp"
 
-#include "time_limit.hpp"
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -244,10 +242,12 @@ void end_child(pid_t pid)
             kill(pid, signal);
         }
     };
+    // Its end is asked for, not awaited as work is: the wait is the same on a slow machine,
+    // and what does not end within it is killed.
     signal_group(SIGTERM);
-    if (!wait_child(pid, time_limit(seconds{5}))) {
+    if (!wait_child(pid, seconds{5})) {
         signal_group(SIGKILL);
-        wait_child(pid, time_limit(seconds{5}));
+        wait_child(pid, seconds{5});
     }
     kill(-pid, SIGKILL);  // what ignored SIGTERM
 }

@@ -63,7 +63,8 @@ std::optional<ExitStatus> wait_child(pid_t pid, Clock::duration timeout);
 // close; -1 where the kernel gives none.
 int process_descriptor(pid_t pid);
 // Ends the child `pid` and whatever it started (its process group, which start_child
-// gives it): SIGTERM, then SIGKILL if it does not go, and SIGKILL for what is left.
+// gives it): SIGTERM, then SIGKILL if it does not go within 5 s (whatever HELLO_TIME_SCALE
+// says), and SIGKILL for what is left.
 void end_child(pid_t pid);
 
 }  // namespace harness

@@ -8,8 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <poll.h>
@@ -120,6 +123,34 @@ TEST(Runner, EndingAProgramEndsWhatItStarted)
     const auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(harness::time_limit(seconds{10}));
     EXPECT_EQ(poll(&ended, 1, static_cast<int>(limit.count())), 1) << "the shell's child outlived it";
     close(started);
+}
+
+// A child that ignores SIGTERM is killed once a short wait for its end runs out, however
+// long HELLO_TIME_SCALE makes the waits for what the tests wait on: an end already asked
+// for is not slower on a slow machine. At 999, as before, the wait ran 83 minutes, past
+// this test's time limit.
+TEST(RunnerDeathTest, ChildThatIgnoresSigtermIsKilledWhateverTheTimeScale)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // a process of its own, that reads the scale afresh
+    const harness::ScopedVariable scale{"HELLO_TIME_SCALE", "999"};
+    const auto ended_by_its_runner = [] {
+        std::array<int, 2> told{-1, -1};
+        if (pipe(told.data()) != 0) {
+            std::exit(2);
+        }
+        harness::ChildOptions deaf;
+        deaf.argv = {"/bin/sh", "-c", "trap '' TERM; echo deaf; while :; do sleep 1; done"};
+        deaf.stdout_fd = told[1];
+        const pid_t child = harness::start_child(deaf);
+        close(told[1]);
+        std::array<char, 5> said{};
+        if (read(told[0], said.data(), said.size()) != static_cast<ssize_t>(said.size())) {
+            std::exit(3);  // it never came to ignore SIGTERM
+        }
+        harness::end_child(child);
+        std::exit(kill(child, 0) != 0 && errno == ESRCH ? 0 : 1);
+    };
+    EXPECT_EXIT(ended_by_its_runner(), testing::ExitedWithCode(0), "");
 }
 
 TEST(RunnerDeathTest, TemporaryFilesAreRemovedWhenTheTestsAreStopped)

@@ -99,6 +99,8 @@ if [ "$(cat "$work/first" "$work/out" | grep -cE '^==> waiting for another set-u
   echo "FAILED: not exactly one of the two said it was waiting for the other, naming it"; failures=$((failures + 1))
 fi
 
+expect "./run.sh with a tests' time scale that is no whole number, in a built checkout" "$work/built" 0 \
+  'exited with status 0$' env HELLO_TIME_SCALE=abc ./run.sh
 expect "a raylib of one's own that is not there, in a built checkout" "$work/built" 1 \
   '^error: CMAKE_PREFIX_PATH names "/nonexistent", which is no folder: ' env CMAKE_PREFIX_PATH=/nonexistent ./run.sh
 
