@@ -108,8 +108,10 @@ constexpr std::size_t memory_needed = std::size_t{256} << 20U;
 
 bool memory_to_spare()
 {
-    void* const mapped =
-        mmap(nullptr, memory_needed, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    // An anonymous mapping takes no file: its descriptor is -1, as mmap(2) asks.
+    constexpr int anonymous = MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE;
+    // cppcheck-suppress invalidFunctionArg
+    void* const mapped = mmap(nullptr, memory_needed, PROT_READ | PROT_WRITE, anonymous, -1, 0);
     if (mapped == MAP_FAILED) {
         return false;
     }
