@@ -160,7 +160,8 @@ pid_t start_child(const ChildOptions& options)
         child_say({"not starting ", argv.front(), ": the process that started it has ended\n"});
         _exit(126);
     }
-    if (dup2(null, STDIN_FILENO) < 0 || dup2(options.stdout_fd >= 0 ? options.stdout_fd : null, STDOUT_FILENO) < 0) {
+    if (dup2(options.stdin_fd >= 0 ? options.stdin_fd : null, STDIN_FILENO) < 0 ||
+        dup2(options.stdout_fd >= 0 ? options.stdout_fd : null, STDOUT_FILENO) < 0) {
         child_say({"cannot start ", argv.front(),
                    ": cannot set up its standard input or output: ", strerrordesc_np(errno), "\n"});
         _exit(126);

@@ -44,6 +44,7 @@ struct ChildOptions {
     std::vector<std::string> argv;         // argv[0] is looked up on PATH
     std::vector<std::string> environment;  // the whole environment
     std::filesystem::path work_dir;        // empty: the caller's
+    int stdin_fd = -1;                     // -1: /dev/null
     int stdout_fd = -1;                    // -1: /dev/null
     int stderr_fd = -1;                    // -1: /dev/null
     int keep_fd = -1;                      // handed on as descriptor 3; -1: none

@@ -26,7 +26,8 @@ using namespace e2e;  // the end-to-end tests' shared helpers
 
 // A server as xvfb-run starts it, with an authorization cookie of its own, for as long as
 // this object lives. xvfb-run runs a shell that tells the display and the cookie's file,
-// then waits on descriptor 3 until this object closes its end; xvfb-run then ends its server.
+// then reads its standard input until this object closes its end; xvfb-run then ends its
+// server. (Debian 13's xvfb-run takes descriptor 3 for itself.)
 class XvfbRun {
   public:
     explicit XvfbRun(const std::string& server_arguments)
@@ -46,9 +47,9 @@ class XvfbRun {
                         server_arguments,
                         "sh",
                         "-c",
-                        R"(printf '%s\n%s\n' "$DISPLAY" "$XAUTHORITY" >"$0.new" && mv "$0.new" "$0" && exec cat <&3)",
+                        R"(printf '%s\n%s\n' "$DISPLAY" "$XAUTHORITY" >"$0.new" && mv "$0.new" "$0" && exec cat)",
                         told.string()};
-        command.keep_fd = fds[0];
+        command.stdin_fd = fds[0];
         for (char** e = environ; *e != nullptr; ++e) {
             command.environment.emplace_back(*e);
         }
