@@ -58,6 +58,9 @@ void reset_signals()
     sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
+// A descriptor the caller gave (0 or more), or `otherwise`.
+int given_or(int fd, int otherwise) { return fd >= 0 ? fd : otherwise; }
+
 }  // namespace
 
 bool on_path(std::string_view command)
@@ -139,7 +142,7 @@ pid_t start_child(const ChildOptions& options)
         child_say({"cannot start ", argv.front(), ": cannot open /dev/null: ", strerrordesc_np(errno), "\n"});
         _exit(126);
     }
-    if (dup2(options.stderr_fd >= 0 ? options.stderr_fd : null, STDERR_FILENO) < 0) {
+    if (dup2(given_or(options.stderr_fd, null), STDERR_FILENO) < 0) {
         child_say(
             {"cannot start ", argv.front(), ": cannot set up its standard error: ", strerrordesc_np(errno), "\n"});
         _exit(126);
@@ -160,8 +163,8 @@ pid_t start_child(const ChildOptions& options)
         child_say({"not starting ", argv.front(), ": the process that started it has ended\n"});
         _exit(126);
     }
-    if (dup2(options.stdin_fd >= 0 ? options.stdin_fd : null, STDIN_FILENO) < 0 ||
-        dup2(options.stdout_fd >= 0 ? options.stdout_fd : null, STDOUT_FILENO) < 0) {
+    if (dup2(given_or(options.stdin_fd, null), STDIN_FILENO) < 0 ||
+        dup2(given_or(options.stdout_fd, null), STDOUT_FILENO) < 0) {
         child_say({"cannot start ", argv.front(),
                    ": cannot set up its standard input or output: ", strerrordesc_np(errno), "\n"});
         _exit(126);
