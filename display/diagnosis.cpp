@@ -112,7 +112,7 @@ bool memory_to_spare()
     constexpr int anonymous = MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE;
     // cppcheck-suppress invalidFunctionArg
     void* const mapped = mmap(nullptr, memory_needed, PROT_READ | PROT_WRITE, anonymous, -1, 0);
-    if (mapped == MAP_FAILED) {
+    if (mapped == MAP_FAILED || mapped == nullptr) {
         return false;
     }
     munmap(mapped, memory_needed);

@@ -729,11 +729,16 @@ void write_scene_lines(FILE* out)
         int revert_to = 0;
         XGetInputFocus(glfwGetX11Display(), &focus, &revert_to);
         const unsigned long window = glfwGetX11Window((struct GLFWwindow*)GetWindowHandle());
-        const char* where = focus == window                                    ? "on the window"
-                            : focus == XDefaultRootWindow(glfwGetX11Display()) ? "on the root window"
-                            : focus == 1                                       ? "PointerRoot"
-                            : focus == 0                                       ? "None"
-                                                                               : "on another window";
+        const char* where = "on another window";
+        if (focus == window) {
+            where = "on the window";
+        } else if (focus == XDefaultRootWindow(glfwGetX11Display())) {
+            where = "on the root window";
+        } else if (focus == 1) {
+            where = "PointerRoot";
+        } else if (focus == 0) {
+            where = "None";
+        }
         fprintf(out, "focused %d, the server's focus %s\n", IsWindowFocused(), where);
     }
     for (int i = 0; i < placed_count; ++i) {
