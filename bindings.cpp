@@ -83,8 +83,8 @@ void init_window(std::int32_t width, std::int32_t height, std::string_view title
     // of the program's. So the program connects first, quietly, and leaves the display to
     // the library only once the server has let it in; its connection is held until the
     // window is known to be open, so that a server that resets as its last client leaves
-    // does not reset between the two. Without a display named there is nothing to ask, and the
-    // library fails without a word.
+    // does not reset between the two. Without a display named there is nothing to ask,
+    // and the library fails without a word.
     if (!diagnosis::display_lets_in()) {
         return;
     }

@@ -33,8 +33,8 @@ void init_window(std::int32_t width, std::int32_t height, std::string_view title
 // program's own connection to the display, made by init_window(), is closed.
 bool is_window_ready();
 // Once the window could not be opened: why, in words for the user, from what the process
-// and the display itself say (the descriptors and memory left, the server's refusal, its screens,
-// GLX).
+// and the display itself say (the descriptors and memory left, the server's refusal, its
+// screens, GLX).
 std::string window_failure();
 void set_target_fps(std::int32_t fps);
 // True once the close control was used or Escape pressed; updated by end_drawing().

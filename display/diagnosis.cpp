@@ -60,8 +60,8 @@ Connection connect_quietly(const char* name)
     return made;
 }
 
-// The program's own connection, made before the library's and held until the library has
-// its own: a server that resets once its last client leaves would otherwise reset between
+// The program's own connection, made before the library's and held until the window is
+// open: a server that resets once its last client leaves would otherwise reset between
 // the two, closing the library's connection as it was made.
 Connection held;
 

@@ -14,7 +14,7 @@ namespace diagnosis {
 
 // Connects to the display DISPLAY names, quietly: libxcb writes a refusing server's reason
 // to standard error itself, and here it is kept instead, for window_failure() to say. The
-// connection is held until release_display(), once the library has its own: a server that
+// connection is held until release_display(), once the window is open: a server that
 // resets when its last client leaves must not reset between the two. True where the server
 // let the program in, and where no display is named (there is nothing to ask, and the
 // library fails without a word).
