@@ -462,10 +462,22 @@ TEST_F(OnScaledSway, WindowKeeps800x600LogicalPixelsAndTheSquareIsDrawnAt200x200
 {
     EXPECT_EQ(tree_->width, expected::width);
     EXPECT_EQ(tree_->height, expected::height);
-    last_frame_ = screenshot();
+    // Once the compositor shows the window's first frames, at the time limit at the latest:
+    // sway draws a frame a moment after the window presents it, later under load.
+    const auto at_the_start = [](const Square& s) {
+        return s.fault.empty() && s.visible && s.x == 2 * expected::start_x && s.y == 2 * expected::start_y;
+    };
+    Square shown{};
+    for (const auto deadline = Clock::now() + frame_limit;;) {
+        last_frame_ = screenshot();
+        shown = expected::find_square(last_frame_, 2 * expected::square);
+        if (at_the_start(shown) || Clock::now() >= deadline) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds{20});
+    }
     EXPECT_EQ(last_frame_.width, 2 * expected::width);
     EXPECT_EQ(last_frame_.height, 2 * expected::height);
-    const Square shown = expected::find_square(last_frame_, 2 * expected::square);
     EXPECT_EQ(shown.fault, "");
     EXPECT_TRUE(shown.visible && shown.x == 2 * expected::start_x && shown.y == 2 * expected::start_y)
         << describe(shown);
