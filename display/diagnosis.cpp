@@ -108,9 +108,10 @@ constexpr std::size_t memory_needed = std::size_t{256} << 20U;
 
 bool memory_to_spare()
 {
-    // An anonymous mapping takes no file: its descriptor is -1, as mmap(2) asks.
+    // An anonymous mapping takes no file: its descriptor is -1, as mmap(2) asks; and munmap()
+    // takes the mapping as it was given, not a pointer to const.
     constexpr int anonymous = MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE;
-    // cppcheck-suppress invalidFunctionArg
+    // cppcheck-suppress[invalidFunctionArg,constVariablePointer]
     void* const mapped = mmap(nullptr, memory_needed, PROT_READ | PROT_WRITE, anonymous, -1, 0);
     if (mapped == MAP_FAILED || mapped == nullptr) {
         return false;
