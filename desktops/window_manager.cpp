@@ -30,6 +30,8 @@ struct KnownManager {
     // Puts the border of a frame larger than the work area outside it, on that axis, keeping
     // its title bar in, wherever the program asks the window to go (icewm)
     bool border_outside_large_frames = false;
+    // Makes a window larger than the screen fullscreen, with no frame (jwm)
+    bool fills_screen_with_large_windows = false;
     // A service on that bus it starts, run here instead so that it ends with the test: one
     // the bus started would write its settings into the home as that is removed.
     std::string service = {};  // NOLINT(readability-redundant-member-init)
@@ -47,6 +49,7 @@ const std::vector<KnownManager>& known()
         {.name = "mutter", .arguments = {"--x11"}, .needs_bus = true},
         {.name = "icewm", .has_panel = true, .border_outside_large_frames = true},
         {.name = "kwin_x11", .needs_bus = true},
+        {.name = "jwm", .has_panel = true, .fills_screen_with_large_windows = true},
     };
     return all;
 }
@@ -131,6 +134,7 @@ WindowManager::WindowManager(const std::string& name, int width, int height)
     }
     closes_on_request_ = found->closes_on_request;
     border_outside_large_frames_ = found->border_outside_large_frames;
+    fills_screen_with_large_windows_ = found->fills_screen_with_large_windows;
     if (!on_path(name)) {
         throw WindowManagerUnavailable{name + " is not installed (./test.sh installs it)"};
     }

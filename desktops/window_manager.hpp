@@ -47,6 +47,8 @@ class WindowManager {
     // Whether it puts the border of a frame larger than the work area outside it, on that axis,
     // keeping the title bar in, wherever a program asks the window to go (icewm's own rule).
     [[nodiscard]] bool border_outside_large_frames() const { return border_outside_large_frames_; }
+    // Whether it makes a window larger than the screen fullscreen, with no frame (jwm).
+    [[nodiscard]] bool fills_screen_with_large_windows() const { return fills_screen_with_large_windows_; }
     // The key twm is told to close the window under the pointer with.
     static unsigned long close_key();
     // "running" or how it ended, and its standard error.
@@ -56,6 +58,7 @@ class WindowManager {
     std::string name_;
     bool closes_on_request_ = true;
     bool border_outside_large_frames_ = false;
+    bool fills_screen_with_large_windows_ = false;
     VirtualDisplay display_;
     TemporaryDirectory home_;
     std::unique_ptr<Program> bus_;      // a session bus of its own, for those that need one

@@ -163,7 +163,8 @@ INSTANTIATE_TEST_SUITE_P(Screens, UnderOpenboxOn,
 // taller one: the window framed where its frame lies on the screen (centred as raylib
 // centres it, else with its frame centred where it fits, else at the screen's edge; icewm
 // puts the border of a frame larger than the screen just outside it, whatever is asked), so
-// its title bar is there to take; and the window manager's close ends the program with 0.
+// its title bar is there to take, or, where the manager makes a window larger than the
+// screen fullscreen (jwm), as it chose; and the window manager's close ends the program with 0.
 struct ManagedScreen {
     std::string manager;
     Screen screen;
@@ -229,6 +230,22 @@ TEST_P(UnderEachWindowManager, FrameLiesOnTheScreenAndTheManagersCloseEndsThePro
         want.second -= border_above;
         return std::abs(client.first - want.first) <= 1 && std::abs(client.second - want.second) <= 1;
     };
+    // A window larger than the screen that the manager makes fullscreen (jwm) is left as it
+    // chose: the whole screen, unframed, from its corner.
+    const Screen screen = GetParam().screen;
+    if (manager_->fills_screen_with_large_windows() &&
+        (expected::width > screen.width || expected::height > screen.height)) {
+        const auto filled = [&] {
+            client = position_on_screen(connection, window_->id()).value_or(std::pair{-1, -1});
+            return client == std::pair{0, 0} && window_->size() == std::pair{screen.width, screen.height};
+        };
+        EXPECT_TRUE(harness::wait_until(connection, start_limit, filled))
+            << "the client area is at (" << client.first << ", " << client.second << "), not filling the "
+            << screen.width << "x" << screen.height << " screen from its corner as " << manager_->name() << " chose";
+        window_->close_through_manager();
+        expect_clean_exit(5 * slow, "the window manager closed it");
+        return;
+    }
     EXPECT_TRUE(harness::wait_until(connection, start_limit, placed))
         << "the client area is at (" << client.first << ", " << client.second << ") in a frame of " << sides.left
         << " left, " << sides.top << " top, " << sides.right << " right, " << sides.bottom << " bottom; not at ("
