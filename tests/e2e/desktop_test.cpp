@@ -265,8 +265,9 @@ TEST_P(UnderEachWindowManager, FrameLiesOnTheScreenAndTheManagersCloseEndsThePro
     EXPECT_EQ(program_->err(), "");
 }
 
-// Each manager on each screen; KWin and icewm on the short screens ten times, as where they
-// put the frame there once varied from run to run (KWin's, read too early).
+// Each manager on each screen, and KWin on a narrow one; KWin and icewm on the short screens
+// ten times, as where they put the frame there once varied from run to run (KWin's, read
+// too early).
 std::vector<ManagedScreen> managed_screens()
 {
     std::vector<ManagedScreen> all;
@@ -276,6 +277,10 @@ std::vector<ManagedScreen> managed_screens()
             for (int run = 0; run < (again ? 10 : 1); ++run) {
                 all.push_back({manager, screen, run});
             }
+        }
+        // Narrower than the window: Breeze's frame has no side borders to keep on the screen.
+        if (manager == "kwin_x11") {
+            all.push_back({manager, Screen{640, 480}});
         }
     }
     return all;
