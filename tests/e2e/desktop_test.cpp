@@ -216,6 +216,10 @@ TEST_P(UnderEachWindowManager, FrameLiesOnTheScreenAndTheManagersCloseEndsThePro
         }
         sides = *extents;
         client = *at;
+        // A frame still said as none is not there yet (enlightenment says none, then its own).
+        if (sides.top == 0) {
+            return false;
+        }
         want = {place(area.x, area.width, expected::width, sides.left, sides.right),
                 place(area.y, area.height, expected::height, sides.top, sides.bottom)};
         return std::abs(client.first - want.first) <= 1 && std::abs(client.second - want.second) <= 1;
