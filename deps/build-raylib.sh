@@ -141,6 +141,13 @@ for series in "$patches"/*/series; do
       fail "${series#"$root"/} names $patch, which is not in ${series%/series}; mend the series or add the patch"
   done <"$series"
 done
+# And every patch kept is applied: one left out of its series, or commented out there,
+# would be built without and still recorded as carried.
+for kept_patch in "$patches"/*/*.patch; do
+  [ -f "$kept_patch" ] || continue
+  grep -qxF "$(basename "$kept_patch")" "$(dirname "$kept_patch")/series" 2>/dev/null ||
+    fail "${kept_patch#"$root"/} is not named in its series (or only commented out); add it there or remove the patch"
+done
 
 # Installed under $staging with the prefix's own path appended (DESTDIR), so that the
 # paths written into the installed files are the prefix's.

@@ -33,6 +33,11 @@ if [ "$1" = --dsc ]; then
   suite=$3
 else
   package=$1 version=$2 suite=$3
+  # Only what the build uses: its two libraries, or a package imported before.
+  case $package in
+    raylib | glfw3) ;;
+    *) [ -f "$deps/sources/$package.txt" ] || fail "the build uses only raylib and glfw3, not $package; import one of those" ;;
+  esac
   mirror=$(debian_mirror)
   [ -n "$mirror" ] || fail "no Debian mirror for this release in the apt sources; add one to /etc/apt/sources.list"
   apt_dir=$checkout/build/deps/apt

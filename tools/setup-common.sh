@@ -138,10 +138,14 @@ need_space() {
     fail "only $free MB free in $dir, and $what needs about $mb MB: free some space and run again"
 }
 
-# A checksum of the files under DIR, of their paths and contents: the same from any
-# folder, whatever the umask or the files' times.
+# A checksum of the files under DIR, of their paths and contents, which of them can be run
+# and the symbolic links: the same from any folder, whatever the umask or the files' times.
 tree_checksum() {
-  (cd "$1" && find . -type f -print0 | LC_ALL=C sort -z | xargs -0 sha256sum) | sha256sum | cut -c1-64
+  (cd "$1" && {
+    find . -type f -print0 | LC_ALL=C sort -z | xargs -0 sha256sum
+    # What the contents leave out: symbolic links and the files that can be run.
+    find . \( -type l -printf 'link %p -> %l\n' \) -o \( -type f -perm /111 -printf 'executable %p\n' \) | LC_ALL=C sort
+  }) | sha256sum | cut -c1-64
 }
 
 # The newest of the files given: the one a step just made.

@@ -104,5 +104,13 @@ check "a fetch that fails says why in one line" \
   "[ $status -eq 1 ] && [ \"\$(wc -l <'$work/err')\" -eq 1 ] &&
    grep -q '^error: fetching the source package fixture 9.9 of unstable failed: E: Unable to find a source package for fixture=9.9' '$work/err'"
 
+status=0
+PATH=$work/bin:$PATH HELLO_DEPS=$work/deps "$checkout/deps/import-source.sh" hello 2.10-3 bookworm \
+  >"$work/out" 2>"$work/err" </dev/null || status=$?
+check "a package the build does not use is refused in one line" \
+  "[ $status -eq 1 ] && [ \"\$(wc -l <'$work/err')\" -eq 1 ] &&
+   grep -q '^error: the build uses only raylib and glfw3, not hello; import one of those' '$work/err' &&
+   [ ! -e '$work/deps/sources/hello' ]"
+
 [ "$failures" -eq 0 ] && echo "the import of a source package: all passed"
 exit "$((failures > 0))"

@@ -137,9 +137,22 @@ expect "the patch mended again" "$work/mended" 0 '^==> raylib and GLFW installed
 if ! grep -q FramedWindowPosition "$work/mended"/build/deps/src/patched/raylib_*/src/platforms/rcore_desktop_glfw.c; then
   echo "FAILED: the patched raylib tree lacks the last patch of the series"; failures=$((failures + 1))
 fi
+copy "$work/left-out"
+sed -i 's/^draw-shapes-flat\.patch$/# &/' "$work/left-out/deps/patches/raylib/series"
+expect "a patch commented out of its series" "$work/left-out" 1 \
+  '^error: deps/patches/raylib/draw-shapes-flat\.patch is not named in its series \(or only commented out\); add it' \
+  deps/build-raylib.sh
 copy "$work/changed"
 echo '/* changed */' >>"$work/changed/deps/sources/raylib/src/rcore.c"
 expect "a kept source changed" "$work/changed" 1 \
+  '^error: deps/sources/raylib is not the raylib [^ ]+ its record names; restore it' deps/build-raylib.sh
+copy "$work/linked"
+chmod +x "$work/linked/deps/sources/glfw3/src/window.c"
+expect "a kept source made executable" "$work/linked" 1 \
+  '^error: deps/sources/glfw3 is not the glfw3 [^ ]+ its record names; restore it' deps/build-raylib.sh
+chmod -x "$work/linked/deps/sources/glfw3/src/window.c"
+ln -s rcore.c "$work/linked/deps/sources/raylib/src/rcore-link.c"
+expect "a kept source with a new symbolic link" "$work/linked" 1 \
   '^error: deps/sources/raylib is not the raylib [^ ]+ its record names; restore it' deps/build-raylib.sh
 copy_built "$work/changed-built"
 echo '/* changed */' >>"$work/changed-built/deps/sources/raylib/src/rshapes.c"
