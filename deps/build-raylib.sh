@@ -44,7 +44,10 @@ builds=$deps/build$variant
 jobs=$(nproc)
 # Hardened as Debian builds its packages, like the program they are linked into; and the
 # same bytes from any folder, the checkout's paths written relative to it.
-hardening="-fstack-protector-strong -D_FORTIFY_SOURCE=2 -ffile-prefix-map=$root=."
+# The flags reach the shell as one string, so the path is quoted there (a checkout's path may
+# hold spaces; a quote in it is written as '\'').
+quoted_root=${root//\'/\'\\\'\'}
+hardening="-fstack-protector-strong -D_FORTIFY_SOURCE=2 '-ffile-prefix-map=$quoted_root=.'"
 
 # Every library built here, ours and the stock ones: static, position-independent, hardened.
 library_options=(-DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF -DCMAKE_POSITION_INDEPENDENT_CODE=ON

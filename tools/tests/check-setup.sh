@@ -137,6 +137,9 @@ expect "the patch mended again" "$work/mended" 0 '^==> raylib and GLFW installed
 if ! grep -q FramedWindowPosition "$work/mended"/build/deps/src/patched/raylib_*/src/platforms/rcore_desktop_glfw.c; then
   echo "FAILED: the patched raylib tree lacks the last patch of the series"; failures=$((failures + 1))
 fi
+copy "$work/with sp ace"
+expect "the library built in a checkout whose path holds a space" "$work/with sp ace" 0 \
+  '^==> raylib and GLFW installed in ' deps/build-raylib.sh
 copy "$work/left-out"
 sed -i 's/^draw-shapes-flat\.patch$/# &/' "$work/left-out/deps/patches/raylib/series"
 expect "a patch commented out of its series" "$work/left-out" 1 \
