@@ -34,7 +34,9 @@ for preset in "${presets[@]}"; do
   build=$preset
   [ "$preset" != gles2 ] || build=gles2-checks
   cmake --build --preset "$build" -j "$(nproc)" >/dev/null
-  echo "==> testing ($preset): $(ctest --preset "$preset" -N | sed -n 's/^Total Tests: //p') tests side by side, a line as each ends; in the normal build the last, the package built twice (reproducible), runs a few minutes with no line"
+  last=''
+  [ "$preset" != default ] || last="; the last, the package built twice (reproducible), runs 3 to 4 minutes with no line"
+  echo "==> testing ($preset): $(ctest --preset "$preset" -N | sed -n 's/^Total Tests: //p') tests side by side, a line as each ends$last"
   dir=$(build_dir "$preset")
   # Side by side, but for the tests that measure time, which run alone.
   ctest --preset "$preset" --parallel "$(nproc)" --no-tests=error --output-junit "$PWD/$dir/test-results.xml"
