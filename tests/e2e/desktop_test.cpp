@@ -419,8 +419,15 @@ class OnSway : public WindowTest {
 
     std::string surroundings() override { return sway_ ? "sway: " + sway_->report() : ""; }
 
-    // The window's area on the screen, through the compositor.
-    harness::Image screenshot() { return sway_->screenshot(tree_->x, tree_->y, tree_->width, tree_->height); }
+    // The window's area on the screen, through the compositor, where its tree has it now: sway
+    // lays a new window out over its first frames (its title bar, under sway 1.10).
+    harness::Image screenshot()
+    {
+        if (auto now = sway_->find(std::string{expected::title})) {
+            tree_ = std::move(now);
+        }
+        return sway_->screenshot(tree_->x, tree_->y, tree_->width, tree_->height);
+    }
 
     // Where the compositor shows the square once it shows it where it rests in the window
     // (`resting`), or at the time limit: sway draws a frame a moment after the window
