@@ -27,9 +27,6 @@ struct KnownManager {
     bool has_panel = false;                   // shows a panel of its own, which the work area leaves out
     bool closes_on_request = true;            // on _NET_CLOSE_WINDOW; twm on a key of its own instead
     bool names_itself = true;                 // on the root, as EWMH asks; twm knows no EWMH
-    // Puts the border of a frame larger than the work area outside it, on that axis, keeping
-    // its title bar in, wherever the program asks the window to go (icewm)
-    bool border_outside_large_frames = false;
     // Makes a window larger than the screen fullscreen, with no frame (jwm)
     bool fills_screen_with_large_windows = false;
     // A service on that bus it starts, run here instead so that it ends with the test: one
@@ -47,7 +44,7 @@ const std::vector<KnownManager>& known()
         {.name = "metacity", .needs_bus = true},
         {.name = "marco", .needs_bus = true},
         {.name = "mutter", .arguments = {"--x11"}, .needs_bus = true},
-        {.name = "icewm", .has_panel = true, .border_outside_large_frames = true},
+        {.name = "icewm", .has_panel = true},
         {.name = "kwin_x11", .needs_bus = true},
         {.name = "jwm", .has_panel = true, .fills_screen_with_large_windows = true},
     };
@@ -122,8 +119,8 @@ const std::vector<std::string>& window_managers()
 
 unsigned long WindowManager::close_key() { return XK_F4; }
 
-WindowManager::WindowManager(const std::string& name, int width, int height)
-    : name_{name}, display_{width, height}, home_{"hello-raylib-" + name}
+WindowManager::WindowManager(const std::string& name, int width, int height, XServer server)
+    : name_{name}, display_{width, height, {}, 24, server}, home_{"hello-raylib-" + name}
 {
     const KnownManager* found = nullptr;
     for (const KnownManager& manager : known()) {
@@ -133,7 +130,6 @@ WindowManager::WindowManager(const std::string& name, int width, int height)
         throw std::runtime_error{"no window manager \"" + name + "\" is known to the tests"};
     }
     closes_on_request_ = found->closes_on_request;
-    border_outside_large_frames_ = found->border_outside_large_frames;
     fills_screen_with_large_windows_ = found->fills_screen_with_large_windows;
     if (!on_path(name)) {
         throw WindowManagerUnavailable{name + " is not installed (./test.sh installs it)"};

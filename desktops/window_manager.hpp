@@ -30,10 +30,11 @@ class WindowManagerUnavailable : public std::runtime_error {
 
 class WindowManager {
   public:
-    // `name` of window_managers(), on a screen of this size. Throws WindowManagerUnavailable
-    // when it is not installed or does not start, saying which, and std::runtime_error when
-    // anything else (the X server) fails.
-    explicit WindowManager(const std::string& name, int width = 1024, int height = 768);
+    // `name` of window_managers(), on a screen of this size, of `server`. Throws
+    // WindowManagerUnavailable when it is not installed or does not start, saying which, and
+    // std::runtime_error when anything else (the X server) fails.
+    explicit WindowManager(const std::string& name, int width = 1024, int height = 768,
+                           XServer server = x_server_from_environment());
     ~WindowManager();
     WindowManager(const WindowManager&) = delete;
     WindowManager& operator=(const WindowManager&) = delete;
@@ -44,9 +45,6 @@ class WindowManager {
     [[nodiscard]] const std::string& name() const { return name_; }
     // Whether it closes a window on _NET_CLOSE_WINDOW; twm does on a key of its own instead.
     [[nodiscard]] bool closes_on_request() const { return closes_on_request_; }
-    // Whether it puts the border of a frame larger than the work area outside it, on that axis,
-    // keeping the title bar in, wherever a program asks the window to go (icewm's own rule).
-    [[nodiscard]] bool border_outside_large_frames() const { return border_outside_large_frames_; }
     // Whether it makes a window larger than the screen fullscreen, with no frame (jwm).
     [[nodiscard]] bool fills_screen_with_large_windows() const { return fills_screen_with_large_windows_; }
     // The key twm is told to close the window under the pointer with.
@@ -57,7 +55,6 @@ class WindowManager {
   private:
     std::string name_;
     bool closes_on_request_ = true;
-    bool border_outside_large_frames_ = false;
     bool fills_screen_with_large_windows_ = false;
     VirtualDisplay display_;
     TemporaryDirectory home_;

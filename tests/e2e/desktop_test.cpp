@@ -161,8 +161,7 @@ INSTANTIATE_TEST_SUITE_P(Screens, UnderOpenboxOn,
 
 // Under each X11 window manager people run, on screens 600 pixels tall or less as on a
 // taller one: the window framed where its frame lies on the screen (centred as raylib
-// centres it, else with its frame centred where it fits, else at the screen's edge; icewm
-// puts the border of a frame larger than the screen just outside it, whatever is asked), so
+// centres it, else with its frame centred where it fits, else at the screen's edge), so
 // its title bar is there to take, or, where the manager makes a window larger than the
 // screen fullscreen (jwm), as it chose; and the window manager's close ends the program with 0.
 struct ManagedScreen {
@@ -209,8 +208,6 @@ TEST_P(UnderEachWindowManager, FrameLiesOnTheScreenAndTheManagersCloseEndsThePro
     std::pair<int, int> client{-1, -1};
     std::pair<int, int> want{0, 0};
     harness::FrameExtents sides;
-    int border_left = 0;
-    int border_above = 0;
     const auto placed = [&] {
         const auto extents = harness::frame_extents(connection, window_->id());
         const auto at = position_on_screen(connection, window_->id());
@@ -225,13 +222,6 @@ TEST_P(UnderEachWindowManager, FrameLiesOnTheScreenAndTheManagersCloseEndsThePro
         }
         want = {place(area.x, area.width, expected::width, sides.left, sides.right),
                 place(area.y, area.height, expected::height, sides.top, sides.bottom)};
-        // The border (as wide on each side) of a frame larger than the work area outside it, on
-        // that axis, by the manager's own rule.
-        const bool outside = manager_->border_outside_large_frames();
-        border_left = outside && sides.left + expected::width + sides.right > area.width ? sides.left : 0;
-        border_above = outside && sides.top + expected::height + sides.bottom > area.height ? sides.left : 0;
-        want.first -= border_left;
-        want.second -= border_above;
         return std::abs(client.first - want.first) <= 1 && std::abs(client.second - want.second) <= 1;
     };
     // A window larger than the screen that the manager makes fullscreen (jwm) is left as it
@@ -256,8 +246,8 @@ TEST_P(UnderEachWindowManager, FrameLiesOnTheScreenAndTheManagersCloseEndsThePro
         << want.first << ", " << want.second << ") or one pixel from it, in a work area of " << area.width << "x"
         << area.height << " at (" << area.x << ", " << area.y << ")";
     EXPECT_GT(sides.top, 0) << "no title bar above the client area";
-    EXPECT_GE(client.second - sides.top + border_above, 0) << "the title bar lies above the screen";
-    EXPECT_GE(client.first - sides.left + border_left, 0) << "the frame lies left of the screen";
+    EXPECT_GE(client.second - sides.top, 0) << "the title bar lies above the screen";
+    EXPECT_GE(client.first - sides.left, 0) << "the frame lies left of the screen";
     EXPECT_EQ(window_->size(), std::make_pair(expected::width, expected::height));
     if (manager_->closes_on_request()) {
         window_->close_through_manager();
@@ -326,6 +316,52 @@ TEST_F(OnTwoMonitors, WindowOpensCentredOnThePrimaryOne)
         << "the window is at (" << (at ? at->first : -1) << ", " << (at ? at->second : -1) << "), not at ("
         << want.first << ", " << want.second << "), centred on the primary monitor at (" << primary_.x << ", "
         << primary_.y << ")";
+    wait_for_first_frame();
+}
+
+// Under icewm, the right monitor made primary while icewm runs: the window opens on the
+// primary monitor with its whole frame there, where icewm put a window it took as placed by
+// itself across the two.
+class UnderIcewmOnTwoMonitors : public WindowTest {
+  protected:
+    void SetUp() override
+    {
+        try {
+            icewm_ = std::make_unique<harness::WindowManager>("icewm", 1024, 768, harness::XServer::xorg);
+        } catch (const harness::WindowManagerUnavailable& error) {
+            GTEST_SKIP() << error.what();
+        }
+        primary_ = harness::add_primary_monitor_on_the_right(icewm_->display().connection());
+        start_program(icewm_->display());
+    }
+
+    std::string surroundings() override { return icewm_ ? "icewm: " + icewm_->report() : ""; }
+
+    std::unique_ptr<harness::WindowManager> icewm_;
+    harness::Area primary_;
+};
+
+TEST_F(UnderIcewmOnTwoMonitors, WindowOpensWithItsFrameOnThePrimaryMonitor)
+{
+    harness::Display* connection = icewm_->display().connection();
+    std::pair<int, int> client{-1, -1};
+    harness::FrameExtents sides;
+    const auto on_primary = [&] {
+        const auto extents = harness::frame_extents(connection, window_->id());
+        const auto at = position_on_screen(connection, window_->id());
+        if (!extents || !at || extents->top == 0) {
+            return false;
+        }
+        sides = *extents;
+        client = *at;
+        return client.first - sides.left >= primary_.x &&
+               client.first + expected::width + sides.right <= primary_.x + primary_.width &&
+               client.second - sides.top >= primary_.y;
+    };
+    EXPECT_TRUE(harness::wait_until(connection, start_limit, on_primary))
+        << "the client area is at (" << client.first << ", " << client.second << ") in a frame of " << sides.left
+        << " left, " << sides.top << " top, " << sides.right << " right; the primary monitor is " << primary_.width
+        << "x" << primary_.height << " at (" << primary_.x << ", " << primary_.y << ")";
     wait_for_first_frame();
 }
 
