@@ -9,6 +9,7 @@
 #include <X11/keysym.h>
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
@@ -191,6 +192,7 @@ WindowManager::WindowManager(const std::string& name, int width, int height, XSe
 
 WindowManager::~WindowManager()
 {
+    resume();  // a stopped process would wait out its SIGTERM
     // Those that write into the home end first, each waited for.
     manager_.reset();
     service_.reset();
@@ -198,6 +200,20 @@ WindowManager::~WindowManager()
 }
 
 std::string WindowManager::report() { return manager_->report(); }
+
+void WindowManager::stall()
+{
+    kill(manager_->pid(), SIGSTOP);
+    stalled_ = true;
+}
+
+void WindowManager::resume()
+{
+    if (stalled_) {
+        kill(manager_->pid(), SIGCONT);
+        stalled_ = false;
+    }
+}
 
 Area work_area(Display* display)
 {

@@ -51,11 +51,16 @@ class WindowManager {
     static unsigned long close_key();
     // "running" or how it ended, and its standard error.
     std::string report();
+    // Stops it (SIGSTOP) as a starved manager stops: windows mapped meanwhile wait for it.
+    void stall();
+    // Lets it run again; also done before it is ended.
+    void resume();
 
   private:
     std::string name_;
     bool closes_on_request_ = true;
     bool fills_screen_with_large_windows_ = false;
+    bool stalled_ = false;
     VirtualDisplay display_;
     TemporaryDirectory home_;
     std::unique_ptr<Program> bus_;      // a session bus of its own, for those that need one

@@ -167,12 +167,14 @@ INSTANTIATE_TEST_SUITE_P(Screens, UnderOpenboxOn,
 struct ManagedScreen {
     std::string manager;
     Screen screen;
-    int run = 0;  // which run, where one runs ten times (KWin and icewm on the short screens)
+    int run = 0;           // which run, where one runs ten times (KWin and icewm on the short screens)
+    bool stalled = false;  // the manager stopped for a second as the program starts, as a starved one is
 };
 
 void PrintTo(const ManagedScreen& s, std::ostream* os)
 {
-    *os << s.manager << " on " << s.screen.width << "x" << s.screen.height << (s.run > 0 ? ", again" : "");
+    *os << s.manager << (s.stalled ? " stalled" : "") << " on " << s.screen.width << "x" << s.screen.height
+        << (s.run > 0 ? ", again" : "");
 }
 
 class UnderEachWindowManager : public WindowTest, public testing::WithParamInterface<ManagedScreen> {
@@ -185,7 +187,20 @@ class UnderEachWindowManager : public WindowTest, public testing::WithParamInter
         } catch (const harness::WindowManagerUnavailable& error) {
             GTEST_SKIP() << error.what();
         }
-        start_program(manager_->display());
+        if (!GetParam().stalled) {
+            start_program(manager_->display());
+            return;
+        }
+        // The program maps its window and waits for the frame while the manager cannot answer.
+        // Whether that wait is over when it runs again or not, the verdict is the same.
+        manager_->stall();
+        program_ = std::make_unique<harness::Program>(program_path(), harness::ProgramOptions{
+                                                                          .display = manager_->display().name(),
+                                                                          .wrapper = wrapper(),
+                                                                      });
+        std::this_thread::sleep_for(slow);
+        manager_->resume();
+        find_window(manager_->display().connection());
     }
 
     std::string surroundings() override { return manager_ ? manager_->name() + ": " + manager_->report() : ""; }
@@ -273,16 +288,22 @@ std::vector<ManagedScreen> managed_screens()
             }
         }
         // Narrower than the window: Breeze's frame has no side borders to keep on the screen.
+        // And starved, which KWin once took as leave to place the window itself.
         if (manager == "kwin_x11") {
             all.push_back({manager, Screen{640, 480}});
+            for (const Screen screen : {Screen{1024, 600}, Screen{800, 480}}) {
+                for (int run = 0; run < 3; ++run) {
+                    all.push_back({.manager = manager, .screen = screen, .run = run, .stalled = true});
+                }
+            }
         }
     }
     return all;
 }
 
 INSTANTIATE_TEST_SUITE_P(Managers, UnderEachWindowManager, testing::ValuesIn(managed_screens()), [](const auto& info) {
-    return info.param.manager + "_" + std::to_string(info.param.screen.width) + "x" +
-           std::to_string(info.param.screen.height) +
+    return info.param.manager + (info.param.stalled ? "_stalled_" : "_") + std::to_string(info.param.screen.width) +
+           "x" + std::to_string(info.param.screen.height) +
            (info.param.run > 0 ? "_run_" + std::to_string(info.param.run) : "");
 });
 
