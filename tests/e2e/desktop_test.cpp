@@ -287,10 +287,12 @@ std::vector<ManagedScreen> managed_screens()
                 all.push_back({manager, screen, run});
             }
         }
-        // Narrower than the window: Breeze's frame has no side borders to keep on the screen.
-        // And starved, which KWin once took as leave to place the window itself.
-        if (manager == "kwin_x11") {
+        // Narrower than the window: Breeze's frame has no side borders to keep on the screen,
+        // and jwm fills it. And KWin starved, which it once took as leave to place the window.
+        if (manager == "kwin_x11" || manager == "jwm") {
             all.push_back({manager, Screen{640, 480}});
+        }
+        if (manager == "kwin_x11") {
             for (const Screen screen : {Screen{1024, 600}, Screen{800, 480}}) {
                 for (int run = 0; run < 3; ++run) {
                     all.push_back({.manager = manager, .screen = screen, .run = run, .stalled = true});
