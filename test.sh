@@ -3,6 +3,7 @@
 # them in the normal build, the unit tests and a short end-to-end run again under
 # AddressSanitizer and UBSan, the end-to-end checks and the test of our patches in the
 # build for OpenGL ES, then the static checks; and last, every test skipped and why.
+# Stopped, it ends what it started (but an install under way, which it lets finish).
 # Under bash, however it was started (sh test.sh).
 [ -n "${BASH_VERSION:-}" ] || exec bash "$0" "$@"
 set -euo pipefail
@@ -19,8 +20,8 @@ presets=(default sanitize)
 if [ -z "${CMAKE_PREFIX_PATH:-}" ]; then
   # With the stock library beside ours, for the test of our patches; and both for OpenGL
   # ES too. A raylib of the user's own is built for one OpenGL, and with no stock beside it.
-  deps/build-raylib.sh --stock
-  deps/build-raylib.sh --gles2 --stock
+  ended_with_script deps/build-raylib.sh --stock
+  ended_with_script deps/build-raylib.sh --gles2 --stock
   presets+=(gles2)
 fi
 # Measured: both builds with their tests take about 190 MB.
@@ -33,16 +34,16 @@ for preset in "${presets[@]}"; do
   # our patches.
   build=$preset
   [ "$preset" != gles2 ] || build=gles2-checks
-  cmake --build --preset "$build" -j "$(nproc)" >/dev/null
+  ended_with_script cmake --build --preset "$build" -j "$(nproc)" >/dev/null
   last=''
   [ "$preset" != default ] || last="; the last, the package built twice (reproducible), runs 3 to 4 minutes with no line"
   echo "==> testing ($preset): $(ctest --preset "$preset" -N | sed -n 's/^Total Tests: //p') tests side by side, a line as each ends$last"
   dir=$(build_dir "$preset")
   # Side by side, but for the tests that measure time, which run alone.
-  ctest --preset "$preset" --parallel "$(nproc)" --no-tests=error --output-junit "$PWD/$dir/test-results.xml"
+  ended_with_script ctest --preset "$preset" --parallel "$(nproc)" --no-tests=error --output-junit "$PWD/$dir/test-results.xml"
   mapfile -t -O "${#skipped[@]}" skipped < <(skipped_tests "$preset" "$dir/test-results.xml")
 done
-tools/static-checks.sh build
+ended_with_script tools/static-checks.sh build
 if [ ${#skipped[@]} -eq 0 ]; then
   echo "==> no test was skipped"
 else

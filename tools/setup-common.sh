@@ -189,3 +189,39 @@ limited() {
   fi
   return 1
 }
+
+# Runs COMMAND... so that stopping this script (SIGTERM, SIGINT, SIGHUP) ends it and all
+# it started at once: ctest, ended alone, leaves its tests running with their X servers.
+# The script then exits as that signal's death would (128 + its number).
+#   ended_with_script COMMAND...
+ended_with_script() {
+  if [ -z "${ending_trap_set:-}" ]; then
+    ending_trap_set=1
+    trap 'end_descendants; exit 143' TERM
+    trap 'end_descendants; exit 130' INT
+    trap 'end_descendants; exit 129' HUP
+  fi
+  # A command run so would start with SIGINT ignored: given back, for Ctrl-C to reach it.
+  (
+    trap - INT QUIT
+    exec "$@"
+  ) &
+  wait "$!"
+}
+# Sends SIGTERM to every process this script started, and theirs, then SIGKILL to what is
+# left of them after 5 s.
+# shellcheck disable=SC2317  # run by the traps
+end_descendants() {
+  local pids=() _
+  trap '' TERM INT HUP
+  mapfile -t pids < <(grep -s '^PPid:' /proc/[0-9]*/status | awk -v top=$$ -F'[/:\t]+' '
+    { parent[$3] = $6 }
+    END { for (p in parent) for (q = parent[p]; q > 1; q = parent[q]) if (q == top) { print p; break } }')
+  [ ${#pids[@]} -gt 0 ] || return 0
+  kill -TERM "${pids[@]}" 2>/dev/null || true
+  for _ in $(seq 50); do
+    kill -0 "${pids[@]}" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  kill -KILL "${pids[@]}" 2>/dev/null || true
+}

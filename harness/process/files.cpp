@@ -1,6 +1,8 @@
 // Files the harness reads, and its temporary directories; see files.hpp.
 #include "files.hpp"
 
+#include "removed_on_signal.hpp"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -52,10 +54,16 @@ fs::path make_temporary_directory(const std::string& name, const std::optional<U
     return pattern;
 }
 
+TemporaryDirectory::TemporaryDirectory(const std::string& name, const std::optional<User>& user)
+    : path_{make_temporary_directory(name, user)}, slot_{remove_on_signal(path_)}
+{
+}
+
 TemporaryDirectory::~TemporaryDirectory()
 {
     std::error_code ignored;
     fs::remove_all(path_, ignored);
+    forget_on_signal(slot_);
 }
 
 }  // namespace harness

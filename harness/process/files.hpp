@@ -23,13 +23,11 @@ std::filesystem::path temporary_root();
 // one is named; throws std::runtime_error when it cannot be made.
 std::filesystem::path make_temporary_directory(const std::string& name, const std::optional<User>& user = std::nullopt);
 
-// Such a directory, removed with all it holds with this object.
+// Such a directory, removed with all it holds with this object, or when the tests are
+// stopped by a signal (removed_on_signal.hpp).
 class TemporaryDirectory {
   public:
-    explicit TemporaryDirectory(const std::string& name, const std::optional<User>& user = std::nullopt)
-        : path_{make_temporary_directory(name, user)}
-    {
-    }
+    explicit TemporaryDirectory(const std::string& name, const std::optional<User>& user = std::nullopt);
     ~TemporaryDirectory();
     TemporaryDirectory(const TemporaryDirectory&) = delete;
     TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
@@ -40,6 +38,7 @@ class TemporaryDirectory {
 
   private:
     std::filesystem::path path_;
+    int slot_ = -1;  // among the directories removed on a signal
 };
 
 }  // namespace harness

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <poll.h>
 #include <string>
 #include <sys/mman.h>
@@ -162,6 +163,11 @@ TEST(RunnerDeathTest, TemporaryFilesAreRemovedWhenTheTestsAreStopped)
         for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
             const auto stopped_with = [](int stop) {
                 const harness::Program program{"/bin/sleep", {.wrapper = {"/bin/sleep", "10"}}};
+                // A window manager's home, with what it writes there on start.
+                const harness::TemporaryDirectory home{"hello-raylib-home"};
+                std::filesystem::create_directories(home.path() / ".config" / "wm");
+                std::ofstream{home.path() / ".config" / "wm" / "rc"} << "written\n";
+                std::ofstream{program.work_dir() / "written"} << "by the program\n";
                 std::raise(stop);
             };
             EXPECT_EXIT(stopped_with(signal), testing::KilledBySignal(signal), "");

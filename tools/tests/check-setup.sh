@@ -2,7 +2,8 @@
 # The README's commands and the scripts they run, under bad conditions, each in a copy of
 # the checkout (never one that holds a build of its own, or one with the library build
 # copied in): unknown arguments, no network, a small disk, two set-ups at once, a
-# read-only checkout, a patch of ours that no longer applies (and then mended), a kept source changed. Each case must end with the one line it gives, and its time is
+# read-only checkout, a patch of ours that no longer applies (and then mended), a kept
+# source changed, ./test.sh stopped. Each case must end with the one line it gives, and its time is
 # printed. Needs root, for a network namespace (unshare -n) and small file systems.
 #   tools/tests/check-setup.sh CHECKOUT
 [ -n "${BASH_VERSION:-}" ] || exec bash "$0" "$@"
@@ -161,6 +162,43 @@ copy_built "$work/changed-built"
 echo '/* changed */' >>"$work/changed-built/deps/sources/raylib/src/rshapes.c"
 expect "a kept source changed after the library was built" "$work/changed-built" 1 \
   '^error: deps/sources/raylib is not the raylib [^ ]+ its record names; restore it' ./run.sh
+
+echo "== ./test.sh stopped by SIGTERM: it ends what it started, and exits 143"
+copy "$work/stopped"
+# Its set-up done, and cmake and ctest as stand-ins: this ctest starts two tests that would
+# outlive it, as ctest's do when it is ended alone.
+printf '#!/bin/sh\nexit 0\n' | tee "$work/stopped/tools/install-packages.sh" >"$work/stopped/deps/build-raylib.sh"
+mkdir -p "$work/stand-ins"
+printf '#!/bin/sh\nexit 0\n' >"$work/stand-ins/cmake"
+cat >"$work/stand-ins/ctest" <<EOF
+#!/bin/bash
+case " \$* " in *" -N "*) echo "Total Tests: 2"; exit 0 ;; esac
+for test in 1 2; do bash -c 'echo \$\$ >>"$work/tests-running"; exec sleep 600' & done
+wait
+EOF
+chmod +x "$work/stand-ins/"* "$work/stopped/tools/install-packages.sh" "$work/stopped/deps/build-raylib.sh"
+: >"$work/tests-running"
+(cd "$work/stopped" && PATH=$work/stand-ins:$PATH exec ./test.sh) >"$work/out" 2>&1 </dev/null &
+testing=$!
+for _ in $(seq 300); do
+  [ "$(wc -l <"$work/tests-running")" != 2 ] || break
+  sleep 0.1
+done
+kill -TERM "$testing"
+status=0
+wait "$testing" || status=$?
+left=()
+while read -r pid; do
+  [ ! -e "/proc/$pid" ] || [ "$(awk '{ print $3 }' "/proc/$pid/stat" 2>/dev/null)" = Z ] || left+=("$pid")
+done <"$work/tests-running"
+if [ "$status" -eq 143 ] && [ ${#left[@]} -eq 0 ] && [ "$(wc -l <"$work/tests-running")" -eq 2 ]; then
+  echo "ok: ./test.sh stopped: status 143, neither of its 2 tests left"
+else
+  echo "FAILED: ./test.sh stopped: status $status (want 143), ${#left[@]} of its tests left running: ${left[*]}"
+  sed 's/^/    /' "$work/out" | tail -n 20
+  kill -KILL "${left[@]}" 2>/dev/null || true
+  failures=$((failures + 1))
+fi
 
 echo "== a read-only checkout"
 for name in fresh built; do
