@@ -27,7 +27,7 @@ if [ -z "$built" ] || [ ! -f "$built" ]; then
   need_space build 30 "building the program"
 fi
 configure "$preset"
-cmake --build --preset "$build" -j "$(nproc)" >/dev/null
+build_preset "$build"
 program=$(built_path "$dir" program)
 # Built: another set-up may go on while the program runs.
 unlock_checkout

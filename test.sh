@@ -34,7 +34,7 @@ for preset in "${presets[@]}"; do
   # our patches.
   build=$preset
   [ "$preset" != gles2 ] || build=gles2-checks
-  ended_with_script cmake --build --preset "$build" -j "$(nproc)" >/dev/null
+  ended_with_script build_preset "$build"
   last=''
   [ "$preset" != default ] || last="; the last, the package built twice (reproducible), runs 3 to 4 minutes with no line"
   echo "==> testing ($preset): $(ctest --preset "$preset" -N | sed -n 's/^Total Tests: //p') tests side by side, a line as each ends$last"

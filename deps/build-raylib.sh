@@ -74,7 +74,9 @@ logged() {
   local step=$1 log=$builds/$1.log
   shift
   mkdir -p "$builds"
-  "$@" >>"$log" 2>&1 || fail "building $step failed; see $log"
+  "$@" >>"$log" 2>&1 && return 0
+  ! disk_full "$builds" || fail "building $step failed: the disk holding $builds is full; free some space and run again"
+  fail "building $step failed; see $log"
 }
 
 # raylib with its default options, against GLFW as Debian ships it, with the same compiler

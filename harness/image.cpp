@@ -1,8 +1,8 @@
 // Pictures read back from windows; see image.hpp.
 #include "image.hpp"
 
+#include <cerrno>
 #include <cstdio>
-#include <memory>
 #include <png.h>
 #include <system_error>
 
@@ -17,20 +17,25 @@ bool save_png(const Image& image, const fs::path& path)
     }
     std::error_code ignored;
     fs::create_directories(path.parent_path(), ignored);
-    struct Closer {
-        void operator()(std::FILE* file) const { std::fclose(file); }
-    };
-    const std::unique_ptr<std::FILE, Closer> file{std::fopen(path.c_str(), "wb")};
-    if (!file) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
         return false;
     }
+    // A file not wholly written (a full disk) is not left as if it were a picture.
+    const auto given_up = [&] {
+        const int cause = errno;
+        std::fclose(file);
+        fs::remove(path, ignored);
+        errno = cause;
+        return false;
+    };
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png == nullptr ? nullptr : png_create_info_struct(png);
     if (info == nullptr || setjmp(png_jmpbuf(png)) != 0) {  // NOLINT(cert-err52-cpp): libpng reports errors so
         png_destroy_write_struct(&png, &info);
-        return false;
+        return given_up();
     }
-    png_init_io(png, file.get());
+    png_init_io(png, file);
     png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -41,6 +46,15 @@ bool save_png(const Image& image, const fs::path& path)
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
+    if (std::fflush(file) != 0 || std::ferror(file) != 0) {
+        return given_up();
+    }
+    if (std::fclose(file) != 0) {
+        const int cause = errno;
+        fs::remove(path, ignored);
+        errno = cause;
+        return false;
+    }
     return true;
 }
 

@@ -72,7 +72,8 @@ std::optional<std::string> difference(const std::vector<Pixel>& got, const std::
 // The same for two images, which must also be of one size.
 std::optional<std::string> difference(const Image& got, const Image& want, std::string_view want_is = "expected");
 
-// Writes the image as an 8-bit RGB PNG; false when it could not.
+// Writes the image as an 8-bit RGB PNG; false, with errno saying why and no file left,
+// when it could not.
 bool save_png(const Image& image, const std::filesystem::path& path);
 
 }  // namespace harness

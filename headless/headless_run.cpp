@@ -7,6 +7,8 @@
 #include "square.hpp"
 
 #include <X11/keysym.h>
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -38,6 +40,7 @@ int run(const fs::path& program_path, const fs::path& out_dir)
     // The first frame showing the square, then one after each key is held for 15 frames,
     // once the square has stayed put over two frames.
     harness::PresentedFrames frames{display.connection(), window->id()};
+    std::string not_saved;  // the first screenshot that could not be written, and why
     const auto shot = [&](const std::string& name, bool at_rest) {
         auto frame = frames.grab(*window);
         if (!frame) {
@@ -60,6 +63,11 @@ int run(const fs::path& program_path, const fs::path& out_dir)
         }
         const fs::path path = out_dir / ("hello-raylib-" + name + ".png");
         if (!harness::save_png(frame->image, path)) {
+            if (not_saved.empty()) {
+                const bool full = errno == ENOSPC;
+                not_saved = path.string() + ": " + std::strerror(errno) +
+                            (full ? "; free some space and run again" : "; check that folder and run again");
+            }
             return false;
         }
         std::cout << "    " << path.string() << "  (square at " << square.x << ", " << square.y << ")\n";
@@ -73,8 +81,11 @@ int run(const fs::path& program_path, const fs::path& out_dir)
         window->key(key, false);
         saved = shot(name, true) && saved;
     }
+    if (!not_saved.empty()) {
+        return fail("could not save the screenshot " + not_saved);
+    }
     if (!saved) {
-        return fail("could not read the window or save the screenshots in " + out_dir.string());
+        return fail("could not read the window to take its screenshots");
     }
 
     window->tap(XK_Escape);

@@ -57,7 +57,10 @@ built_path() {
   echo "$path"
 }
 
-# Configures the build of PRESET, quietly, afresh where the checkout has moved.
+# Configures the build of PRESET, quietly, afresh where the checkout has moved; not again
+# where it was configured with the same presets and settings (the build itself configures
+# again when a file the configure read changes), so that a run with nothing new writes
+# nothing.
 configure() {
   # A raylib of the user's own: a folder named there that is not one would leave the build
   # from before to run as if it were that raylib.
@@ -67,8 +70,18 @@ configure() {
     [ -z "$prefix" ] || [ -d "$prefix" ] ||
       fail "CMAKE_PREFIX_PATH names \"$prefix\", which is no folder: point it at the prefix your raylib is installed in (such as /opt/raylib), or unset it"
   done
-  forget_moved_build "$(build_dir "$1")"
+  local dir settings
+  dir=$(build_dir "$1")
+  forget_moved_build "$dir"
+  # What the configure reads besides the project's files: CMakePresets.json and the
+  # environment it takes settings from.
+  settings="$1 $(sha256sum <"$checkout/CMakePresets.json") CMAKE_PREFIX_PATH=${CMAKE_PREFIX_PATH:-} HELLO_TIME_SCALE=${HELLO_TIME_SCALE:-} CI=${CI:-}"
+  if [ -f "$dir/CMakeCache.txt" ] && [ "$(cat "$dir/configured-with.txt" 2>/dev/null)" = "$settings" ]; then
+    return 0
+  fi
+  rm -f "$dir/configured-with.txt"
   cmake --preset "$1" >/dev/null
+  echo "$settings" >"$dir/configured-with.txt"
 }
 
 # The tests ctest skipped, from its JUnit report XML: one line each, "PRESET: TEST: why",
@@ -115,7 +128,7 @@ lock_checkout() {
     flock "$setup_lock_fd"
   fi
   # Who holds it, for the line above in a set-up that has to wait.
-  echo "${0##*/}, process $$" >"$lock.holder"
+  echo "${0##*/}, process $$" 2>/dev/null >"$lock.holder" || true
   export HELLO_SETUP_LOCK_FD=$setup_lock_fd
 }
 # Lets another set-up go on, before this one runs something that may take all day.
@@ -123,6 +136,25 @@ unlock_checkout() {
   [ -n "${setup_lock_fd:-}" ] || return 0
   exec {setup_lock_fd}>&-
   unset setup_lock_fd HELLO_SETUP_LOCK_FD
+}
+
+# Whether the file system holding DIR is full (less than a megabyte free), for a step that
+# failed: its log may not even have been written.
+disk_full() {
+  [ "$(df -Pk "$1" 2>/dev/null | awk 'NR == 2 { print $4 }')" -lt 1024 ] 2>/dev/null
+}
+
+# Builds the build preset PRESET, showing the compiler's words only when it fails, and
+# then one line saying so.
+build_preset() {
+  local out status=0
+  out=$(cmake --build --preset "$1" -j "$(nproc)" 2>&1) || status=$?
+  [ "$status" -ne 0 ] || return 0
+  if disk_full "$checkout/build"; then
+    fail "building ($1) failed: the disk holding $checkout/build is full; free some space and run again"
+  fi
+  printf '%s\n' "$out" | tail -n 40 >&2
+  fail "building ($1) failed; the last of what the build said is above"
 }
 
 # Stops unless the file system holding DIR has about MB megabytes free for WHAT.
@@ -204,7 +236,7 @@ ended_with_script() {
   # A command run so would start with SIGINT ignored: given back, for Ctrl-C to reach it.
   (
     trap - INT QUIT
-    exec "$@"
+    "$@"
   ) &
   wait "$!"
 }

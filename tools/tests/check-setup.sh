@@ -116,6 +116,40 @@ for mb in 40 70 120; do
   umount "$work/disk-$mb"
 done
 
+# Built, then run again: nothing is written that did not change (but the screenshots); then
+# on a full disk, each a line saying so.
+mkdir -p "$work/disk-full"
+mount -t tmpfs -o size=300m tmpfs "$work/disk-full"
+copy_built "$work/disk-full/checkout"
+full=$work/disk-full/checkout
+expect "built on a small disk" "$full" 0 'exited with status 0$' ./run.sh
+expect "run again, to settle what a first build leaves to the next" "$full" 0 'exited with status 0$' ./run.sh
+touch "$work/disk-full/before"
+sleep 1
+expect "run again with nothing changed" "$full" 0 'exited with status 0$' ./run.sh
+rewritten=$(find "$full/build" -type f -newer "$work/disk-full/before" ! -name 'hello-raylib-*.png' ! -name .setup-lock.holder)
+if [ -n "$rewritten" ]; then
+  echo "FAILED: a run with nothing changed rewrote $(wc -l <<<"$rewritten") files, such as $(head -n 1 <<<"$rewritten")"
+  failures=$((failures + 1))
+fi
+rm -f "$full"/build/hello-raylib-*.png
+dd if=/dev/zero of="$work/disk-full/filler" bs=1M 2>/dev/null || true
+expect "a full disk, built" "$full" 1 \
+  '^error: could not save the screenshot build/hello-raylib-1-start\.png: No space left on device; free some space and run again$' \
+  ./run.sh
+rm "$work/disk-full/filler"
+expect "the disk freed again" "$full" 0 'exited with status 0$' ./run.sh
+rm -rf "$full/build"
+# The library's build fills the disk: the disk filled once it has begun.
+(for _ in $(seq 600); do [ ! -e "$full/build/deps/build/glfw.log" ] || break; sleep 0.05; done
+ dd if=/dev/zero of="$work/disk-full/filler" bs=1M 2>/dev/null || true) &
+filling=$!
+expect "the disk filled during the library's build" "$full" 1 \
+  "^error: building glfw failed: the disk holding .*/build/deps/build is full; free some space and run again\$" \
+  deps/build-raylib.sh
+wait "$filling" || true
+umount "$work/disk-full"
+
 echo "== the library's sources: a patch of ours that no longer applies, a kept source changed"
 copy "$work/stale"
 sed -i 's/^ \(.*CORE.Time.frame = CORE.Time.update + CORE.Time.draw;\)$/ \1 \/\/ another version/' \
