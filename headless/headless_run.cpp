@@ -12,6 +12,7 @@
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 
 using std::chrono::seconds;
 
@@ -23,6 +24,33 @@ int fail(const std::string& what)
 {
     std::cerr << "error: " << what << "\n";
     return 1;
+}
+
+// The frame to save: the first that shows the square, or, `at_rest`, the first after the
+// square has stayed put over two frames; nothing when the window cannot be read.
+std::optional<harness::Frame> settled_frame(harness::PresentedFrames& frames, const harness::ClientWindow& window,
+                                            bool at_rest)
+{
+    auto frame = frames.grab(window);
+    if (!frame) {
+        return std::nullopt;
+    }
+    expected::Square square = expected::find_square(frame->image);
+    std::size_t since = frame->presented;
+    while ((at_rest ? frame->presented < since + 2 : !square.visible) &&
+           frames.wait_past(frame->presented, harness::time_limit(seconds{10}))) {
+        auto next = frames.grab(window);
+        if (!next) {
+            return std::nullopt;
+        }
+        frame = std::move(next);
+        const expected::Square now = expected::find_square(frame->image);
+        if (now.x != square.x || now.y != square.y || now.visible != square.visible) {
+            since = frame->presented;
+        }
+        square = now;
+    }
+    return frame;
 }
 
 int run(const fs::path& program_path, const fs::path& out_dir)
@@ -42,34 +70,19 @@ int run(const fs::path& program_path, const fs::path& out_dir)
     harness::PresentedFrames frames{display.connection(), window->id()};
     std::string not_saved;  // the first screenshot that could not be written, and why
     const auto shot = [&](const std::string& name, bool at_rest) {
-        auto frame = frames.grab(*window);
+        const auto frame = settled_frame(frames, *window, at_rest);
         if (!frame) {
             return false;
-        }
-        expected::Square square = expected::find_square(frame->image);
-        std::size_t since = frame->presented;
-        while ((at_rest ? frame->presented < since + 2 : !square.visible) &&
-               frames.wait_past(frame->presented, harness::time_limit(seconds{10}))) {
-            auto next = frames.grab(*window);
-            if (!next) {
-                return false;
-            }
-            frame = std::move(next);
-            const expected::Square now = expected::find_square(frame->image);
-            if (now.x != square.x || now.y != square.y || now.visible != square.visible) {
-                since = frame->presented;
-            }
-            square = now;
         }
         const fs::path path = out_dir / ("hello-raylib-" + name + ".png");
         if (!harness::save_png(frame->image, path)) {
             if (not_saved.empty()) {
-                const bool full = errno == ENOSPC;
                 not_saved = path.string() + ": " + std::strerror(errno) +
-                            (full ? "; free some space and run again" : "; check that folder and run again");
+                            (errno == ENOSPC ? "; free some space and run again" : "; check that folder and run again");
             }
             return false;
         }
+        const expected::Square square = expected::find_square(frame->image);
         std::cout << "    " << path.string() << "  (square at " << square.x << ", " << square.y << ")\n";
         return true;
     };
