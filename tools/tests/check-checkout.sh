@@ -4,8 +4,9 @@
 # reached through a symbolic link it configures to the same tests as where it is; moved
 # after ./run.sh built and ran the program there, ./run.sh (started with sh, too) builds
 # and runs it again and the build has the same tests; and `cmake --install` after ./run.sh
-# installs every file into a prefix, building what ./run.sh did not. Prints one line per
-# check and exits 1 if any failed.
+# installs every file into a prefix, building what ./run.sh did not; and in a folder whose
+# name is not ASCII, under LC_ALL=C, ./run.sh and the package. Prints one line per check
+# and exits 1 if any failed.
 #   tools/tests/check-checkout.sh CHECKOUT
 [ -n "${BASH_VERSION:-}" ] || exec bash "$0" "$@"
 set -euo pipefail
@@ -62,6 +63,11 @@ share/icons/hicolor/scalable/apps/hello-raylib.svg
 share/man/man6/hello-raylib.6.gz
 share/metainfo/io.github.hello_raylib.hello_raylib.metainfo.xml"
 check "every file installed" diff <(cd "$work/installed" && find . -type f | sed 's|^\./||' | sort) <(echo "$expected")
+
+# A folder whose name is not ASCII, under a locale that knows only ASCII.
+mv "$work/moved" "$work/naïve-ü✓"
+check "./run.sh in a folder named naïve-ü✓, with LC_ALL=C" runs "$work/naïve-ü✓" env LC_ALL=C ./run.sh
+check "the package there, with LC_ALL=C" env LC_ALL=C cmake --build "$work/naïve-ü✓/build" --target deb
 
 [ "$failures" -eq 0 ] && echo "the checkout where a user may have it: all passed"
 exit "$((failures > 0))"
