@@ -57,12 +57,21 @@ if [ -n "$stamp" ]; then
 ^_glfwConnectNull$|Google Inc|GLFW's null platform
 HOLDERS
 fi
-# Beside the package, the Debian packages its build used, with the versions installed.
+# Beside the package, the Debian packages its build used, with the versions installed: the
+# compiler's, the headers', the program's runtime's (libgcc-s1, known to dpkg under /lib on
+# Debian 12) and those that made the package (cpack's libarchive, gzip, dpkg-dev, file); and
+# the package's checksum and the source's revision.
 record=$(newest hello-raylib_*.built-with.txt)
 [ -n "$record" ] || fail "no record of the packages the build used beside $deb"
-for package in g++ binutils libx11-dev; do
+archiver=$(dpkg -S "*/$(ldd "$(command -v cpack)" | sed -n 's/.*\(libarchive[^ ]*\) => .*/\1/p')" | head -n 1 | cut -d: -f1)
+for package in g++ binutils libx11-dev libgcc-s1 gzip dpkg-dev file "$archiver"; do
   want="package: $(dpkg-query -W -f='${binary:Package} ${Version}' "$package")"
   grep -qxF "$want" "$record" || fail "$record does not say \"$want\""
 done
+want="sha256: $(sha256sum "$deb" | cut -d' ' -f1)  $deb"
+grep -qxF "$want" "$record" || fail "$record does not say \"$want\""
+if revision=$(git -C "$checkout" rev-parse HEAD 2>/dev/null); then
+  grep -q "^source: $revision" "$record" || fail "$record does not name the source's revision $revision"
+fi
 appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml
 HELLO_E2E_PROGRAM="$root/usr/bin/hello-raylib" "$e2e_test" --gtest_filter='Smoke.*' --gtest_brief=1

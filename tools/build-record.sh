@@ -3,19 +3,22 @@
 # records them: those that own the compiler, the linker and the build tools, and those that
 # own each system file the compiler's dependency files (its headers) and the linker's map
 # files (its libraries, a FILE.map) name. With the same packages the build gives the same
-# bytes (docs/library.md says how to install them).
-#   tools/build-record.sh OUT [DEPFILE... | MAP...] [--with RECORD...]
+# bytes (docs/library.md says how to install them). With --package, the record of a Debian
+# package also names the tools that made it (cpack and the libraries it runs with, gzip,
+# dpkg-dev, file), the package's SHA-256 and the source's git revision.
+#   tools/build-record.sh OUT [--package DEB] [DEPFILE... | MAP...] [--with RECORD...]
 # Each RECORD is another such file, whose packages are taken in too.
 [ -n "${BASH_VERSION:-}" ] || exec bash "$0" "$@"
 set -euo pipefail
 # shellcheck source=tools/setup-common.sh
 . "$(dirname "$0")/setup-common.sh"
-[ $# -ge 1 ] || usage "tools/build-record.sh OUT [DEPFILE... | MAP...] [--with RECORD...]"
+[ $# -ge 1 ] || usage "tools/build-record.sh OUT [--package DEB] [DEPFILE... | MAP...] [--with RECORD...]"
 out=$1
 shift
-depfiles=() records=()
+depfiles=() records=() package=''
 while [ $# -gt 0 ]; do
   case $1 in
+    --package) [ $# -ge 2 ] || usage "tools/build-record.sh OUT [--package DEB] ..." && package=$2 && shift 2 ;;
     --with) shift && records+=("$@") && break ;;
     *) depfiles+=("$1") && shift ;;
   esac
@@ -31,6 +34,17 @@ trap 'rm -f "$files" "$owners" "$named"' EXIT
     echo "$path"
     readlink -f "$path"
   done
+  # What makes the package: cpack (with the libraries it runs with: libarchive writes the
+  # archives, zlib compresses them), dpkg-shlibdeps its Depends, gzip the docs, file what
+  # it strips.
+  if [ -n "$package" ]; then
+    for tool in cpack gzip dpkg-deb dpkg-shlibdeps file; do
+      path=$(command -v "$tool" 2>/dev/null) || continue
+      echo "$path"
+      readlink -f "$path"
+    done
+    ldd "$(command -v cpack)" | sed -n 's/.* => \(\/[^ ]*\) .*/\1/p'
+  fi
   # A dependency file's words after its target, and the files a link map says were loaded;
   # of each, the system's files.
   for depfile in "${depfiles[@]}"; do
@@ -40,9 +54,14 @@ trap 'rm -f "$files" "$owners" "$named"' EXIT
     esac
   done
 } | grep '^/' | grep -vF "$checkout/" >"$named" || true
-# Each by its name and by the file it leads to: dpkg knows a file by the path its package
-# put it at, /lib or /usr/lib.
-{ cat "$named"; xargs -r realpath -m <"$named"; } | LC_ALL=C sort -u >"$files"
+# Each by its name and by the file it leads to, with and without /usr: dpkg knows a file by
+# the path its package put it at (libgcc-s1's at /lib, gzip's at /bin on Debian 12; at /usr
+# on 13).
+{
+  cat "$named"
+  xargs -r realpath -m <"$named" | sed -n -e p -e 's#^/usr/\(bin\|sbin\|lib\|lib64\)/#/\1/#p' \
+    -e 's#^/\(bin\|sbin\|lib\|lib64\)/#/usr/\1/#p'
+} | LC_ALL=C sort -u >"$files"
 # dpkg -S says "package[:arch][, package...]: path" for each file a package owns, and also
 # "diversion by package from: path" and "... to: path" where one is diverted (Debian 13's
 # usr-is-merged does): those lines name no owner.
@@ -56,6 +75,11 @@ done
   echo "# The Debian packages this build used (compiler, tools, headers), with their versions."
   echo "debian: $(cat /etc/debian_version)"
   echo "architecture: $(dpkg --print-architecture)"
+  if [ -n "$package" ]; then
+    echo "source: $(git -C "$checkout" rev-parse HEAD 2>/dev/null || echo "no git history")$(
+      [ -z "$(git -C "$checkout" status --porcelain 2>/dev/null)" ] || echo ", with changes not committed")"
+    echo "sha256: $(sha256sum "$package" | cut -d' ' -f1)  ${package##*/}"
+  fi
   # shellcheck disable=SC2016  # dpkg-query's own placeholders, not the shell's
   LC_ALL=C sort -u "$owners" | xargs dpkg-query -W -f='package: ${binary:Package} ${Version}\n' | LC_ALL=C sort -u
 } >"$out"
