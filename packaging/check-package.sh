@@ -21,6 +21,17 @@ root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 dpkg-deb -x "$deb" "$root"
 desktop-file-validate "$root/usr/share/applications/hello-raylib.desktop"
+[ -n "$(dpkg-deb -f "$deb" Homepage)" ] || fail "the package names no Homepage"
+# The manual says how the program ends (by a signal too), names each variable the program's
+# own words name, and where to read on.
+manual=$(zcat "$root/usr/share/man/man6/hello-raylib.6.gz")
+for section in 'EXIT STATUS' ENVIRONMENT 'SEE ALSO'; do
+  grep -qx "\.SH \"\{0,1\}$section\"\{0,1\}" <<<"$manual" || fail "the manual page has no $section section"
+done
+grep -q 'Ended by a signal' <<<"$manual" || fail "the manual page's EXIT STATUS does not say how a signal ends it"
+for variable in $(strings "$root/usr/bin/hello-raylib" | grep -oE '\b(DISPLAY|XAUTHORITY)\b' | sort -u); do
+  grep -qx "\.B $variable" <<<"$manual" || fail "the program's words name $variable, which the manual page's ENVIRONMENT does not"
+done
 # The copyright file is machine-readable (each line a field, a continuation or blank), and
 # names every patch applied to our library build when that is linked in.
 copyright=$root/usr/share/doc/hello-raylib/copyright

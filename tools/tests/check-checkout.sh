@@ -4,9 +4,10 @@
 # reached through a symbolic link it configures to the same tests as where it is; moved
 # after ./run.sh built and ran the program there, ./run.sh (started with sh, too) builds
 # and runs it again and the build has the same tests; and `cmake --install` after ./run.sh
-# installs every file into a prefix, building what ./run.sh did not; and in a folder whose
-# name is not ASCII, under LC_ALL=C, ./run.sh and the package. Prints one line per check
-# and exits 1 if any failed.
+# installs every file into a prefix, building what ./run.sh did not, and its uninstall
+# leaves nothing; and in a folder whose name is not ASCII, under LC_ALL=C, ./run.sh and the
+# package (and, without file installed, a line saying to install it). Prints one line per
+# check and exits 1 if any failed.
 #   tools/tests/check-checkout.sh CHECKOUT
 [ -n "${BASH_VERSION:-}" ] || exec bash "$0" "$@"
 set -euo pipefail
@@ -64,10 +65,31 @@ share/man/man6/hello-raylib.6.gz
 share/metainfo/io.github.hello_raylib.hello_raylib.metainfo.xml"
 check "every file installed" diff <(cd "$work/installed" && find . -type f | sed 's|^\./||' | sort) <(echo "$expected")
 
+# Uninstalled as docs/installing.md says: nothing is left, not even an empty folder.
+uninstalled() {
+  (cd "$work/moved" && bash -c "$(sed -n '/# uninstall:/{n;p;n;p}' docs/installing.md)") || return 1
+  [ ! -e "$work/installed" ] || { find "$work/installed" | head -n 5 && return 1; }
+}
+check "uninstalled as docs/installing.md says, nothing left" uninstalled
+
 # A folder whose name is not ASCII, under a locale that knows only ASCII.
 mv "$work/moved" "$work/naïve-ü✓"
 check "./run.sh in a folder named naïve-ü✓, with LC_ALL=C" runs "$work/naïve-ü✓" env LC_ALL=C ./run.sh
 check "the package there, with LC_ALL=C" env LC_ALL=C cmake --build "$work/naïve-ü✓/build" --target deb
+
+# Without file (a minimal Debian's lot, which ./run.sh does not install): the package's
+# build says what to install.
+without_file() {
+  mkdir -p "$work/no-file"
+  local tool
+  for tool in /usr/bin/* /bin/*; do
+    [ "${tool##*/}" = file ] || [ -e "$work/no-file/${tool##*/}" ] || ln -s "$tool" "$work/no-file/"
+  done
+  ! PATH=$work/no-file cmake --build "$work/naïve-ü✓/build" --target deb 2>"$work/no-file.err" &&
+    grep -qx "error: building the package needs file and dpkg-dev; install them (apt install file dpkg-dev) or run ./test.sh, which does" \
+      "$work/no-file.err"
+}
+check "the package without file installed, one line saying what to install" without_file
 
 [ "$failures" -eq 0 ] && echo "the checkout where a user may have it: all passed"
 exit "$((failures > 0))"
