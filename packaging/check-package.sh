@@ -67,6 +67,12 @@ if [ -n "$stamp" ]; then
 ^glfwUpdateGamepadMappings$|Sam Lantinga|GLFW's gamepad mappings
 ^_glfwConnectNull$|Google Inc|GLFW's null platform
 HOLDERS
+  # glad.h under the licences its generator gives its output, which Debian's file leaves out.
+  if grep -qE '^glad_gl' <<<"$symbols"; then
+    stanza=$(awk -v RS= '/\n raylib\/src\/external\/glad\.h(\n|$)/' "$copyright")
+    grep -qx 'License: Expat and (WTFPL or CC0-1.0) and Apache-2.0' <<<"$stanza" ||
+      fail "the copyright file gives glad.h not as Expat and (WTFPL or CC0-1.0) and Apache-2.0"
+  fi
 fi
 # Beside the package, the Debian packages its build used, with the versions installed: the
 # compiler's, the headers', the program's runtime's (libgcc-s1, known to dpkg under /lib on

@@ -3,7 +3,8 @@
 # licence of every piece of raylib and GLFW the program holds. Which pieces: the linker's
 # map of the program names the libraries' objects it took, and our library build's
 # compiled-from.txt the files of the kept sources each was compiled from; each file is then
-# covered as Debian's own copyright file of that source covers it. The licence of each must
+# covered as Debian's own copyright file of that source covers it, or, where that says less
+# than the file itself, as packaging/copyright-amended/LIBRARY does. The licence of each must
 # have its text in TEMPLATE, or the file is not made. With a raylib of the user's own (no
 # compiled-from.txt) raylib and GLFW are named as a whole.
 #   packaging/make-copyright.sh TEMPLATE OUT MAP [PREFIX SOURCES]
@@ -35,8 +36,13 @@ stanzas() {
       "patches $patches (in deps/patches/$library/ of its source) are applied to it." | fold -s -w 88 |
       sed -e 's/ *$//' -e '2,$s/^/ /')
   fi
+  # Debian's file, then ours where it says less than the sources do: the last stanza that
+  # covers a file is the one that holds.
+  local amended=()
+  [ ! -f "$here/copyright-amended/$library" ] || amended=("$here/copyright-amended/$library")
   files=$files prefix=$name comment=$comment awk -f "$here/copyright-stanzas.awk" \
-    "$sources/$source/debian/copyright" || fail "the copyright file of $source does not cover what the program holds of it"
+    "$sources/$source/debian/copyright" "${amended[@]}" ||
+    fail "the copyright file of $source does not cover what the program holds of it"
 }
 
 if [ -n "$prefix" ] && [ -f "$prefix/compiled-from.txt" ]; then
