@@ -76,6 +76,8 @@ check "uninstalled as docs/installing.md says, nothing left" uninstalled
 mv "$work/moved" "$work/naïve-ü✓"
 check "./run.sh in a folder named naïve-ü✓, with LC_ALL=C" runs "$work/naïve-ü✓" env LC_ALL=C ./run.sh
 check "the package there, with LC_ALL=C" env LC_ALL=C cmake --build "$work/naïve-ü✓/build" --target deb
+# ... having built the program and its docs, not the tests, which cpack's install once built first.
+check "the package's build built no test" test ! -e "$work/naïve-ü✓/build/tests/loop_test"
 
 # Without file (a minimal Debian's lot, which ./run.sh does not install): the package's
 # build says what to install.
