@@ -1,15 +1,12 @@
-// Bindings over the raylib graphics library: one small function for each library
-// call the program makes, taking plain C++ values; and, for a window that cannot be
-// opened, the display's diagnosis in one line (window_failure, from display/diagnosis.hpp).
-// This header does not include the library's own, so the program reaches the library only
-// through these.
+// Bindings over the raylib graphics library: one small function for each library call
+// the program makes, taking plain C++ values and forwarding them. This header does not
+// include the library's own, so the program reaches the library only through these.
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <string_view>
 
-namespace rl {
+namespace bindings {
 
 // Same layout as the library's colour record; checked where the two meet.
 struct Color {
@@ -22,20 +19,11 @@ struct Color {
 // The library's key code for a letter key is the letter's upper-case character code.
 using Key = std::uint8_t;
 
-// Opens the window. A title holding a NUL character cannot be handed to the library:
-// the program then stops with a message on standard error and exit status 1. The display
-// is asked first, quietly, whether it lets the program in; where it does not, the library
-// is not started and nothing is written to standard error. From here on a log reader that
-// goes away does not end the program, and an error the X server reports (such as for a
-// window another program destroyed) ends it with one line naming it and exit status 1.
+// Opens the window. A title holding a NUL character cannot be handed to the library: the
+// program then stops with its last words (start/last_words.hpp).
 void init_window(std::int32_t width, std::int32_t height, std::string_view title);
-// False when the window or its graphics context could not be opened. Once true, the
-// program's own connection to the display, made by init_window(), is closed.
+// False when the window or its graphics context could not be opened.
 bool is_window_ready();
-// Once the window could not be opened: why, in words for the user, from what the process
-// and the display itself say (the descriptors and memory left, the server's refusal, its
-// screens, GLX).
-std::string window_failure();
 void set_target_fps(std::int32_t fps);
 // True once the close control was used or Escape pressed; updated by end_drawing().
 bool window_should_close();
@@ -46,4 +34,4 @@ void clear_background(Color color);
 void draw_rect(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height, Color color);
 bool is_key_down(Key key);
 
-}  // namespace rl
+}  // namespace bindings

@@ -85,9 +85,9 @@ void remove_temporary_directories()
     if (n == 3) {
         return;
     }
-    std::array<char*, 1> no_environment{};
     const pid_t child = _Fork();
     if (child == 0) {
+        std::array<char*, 1> no_environment{};
         execve("/bin/rm", argv.data(), no_environment.data());
         _exit(127);
     }

@@ -1,5 +1,5 @@
-// Why a window could not be opened; see diagnosis.hpp.
-#include "display/diagnosis.hpp"
+// The display asked, and why a window could not be opened; see display.hpp.
+#include "start/display.hpp"
 
 #include <array>
 #include <cstddef>
@@ -13,25 +13,18 @@
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <utility>
 #include <xcb/xcb.h>
 
-namespace diagnosis {
+namespace start {
 
 namespace {
 
-// A connection to the X server, and what the server said if it refused it. libxcb writes
-// a refusal's reason to standard error itself; here it is taken from there instead, so
-// that the program's one line can say it.
-struct Connection {
-    std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection{nullptr, &xcb_disconnect};
-    int error = 0;  // xcb_connection_has_error() as it was made: 0 when the server let it in
-    int screen = 0;
-    std::string refusal;
-};
-
+// Made with standard error caught: libxcb writes a refusal's reason there.
 Connection connect_quietly(const char* name)
 {
     Connection made;
+    made.connection = {nullptr, &xcb_disconnect};
     std::array<int, 2> pipe_fds{-1, -1};
     const int saved = dup(STDERR_FILENO);
     const bool capture = saved >= 0 && pipe2(pipe_fds.data(), O_CLOEXEC | O_NONBLOCK) == 0;
@@ -59,11 +52,6 @@ Connection connect_quietly(const char* name)
     made.refusal = made.refusal.substr(0, made.refusal.find('\n'));
     return made;
 }
-
-// The program's own connection, made before the library's and held until the window is
-// open: a server that resets once its last client leaves would otherwise reset between
-// the two, closing the library's connection as it was made.
-Connection held;
 
 // The library needs 5 descriptors beyond the three standard ones and the program's own
 // connection (its X connection, its own pipe, OpenGL's files): measured with Mesa's
@@ -140,25 +128,27 @@ std::string memory_shortage()
 
 }  // namespace
 
-bool display_lets_in()
+std::string display_named()
 {
     const char* name = std::getenv("DISPLAY");
-    if (name == nullptr || *name == '\0') {
-        return true;
-    }
-    held = connect_quietly(name);
-    // A connection made just as another program left the server last is closed, without a
-    // word, by the reset that follows; one made again lands after it.
-    if (held.error == XCB_CONN_ERROR && held.refusal.empty()) {
-        held = connect_quietly(name);
-    }
-    return held.error == 0;
+    return name == nullptr ? "" : name;
 }
 
-void release_display() { held = {}; }
+DisplayAnswer::DisplayAnswer(std::string name) : name_{std::move(name)}
+{
+    if (name_.empty()) {
+        return;
+    }
+    held_ = connect_quietly(name_.c_str());
+    // A connection made just as another program left the server last is closed, without a
+    // word, by the reset that follows; one made again lands after it.
+    if (held_.error == XCB_CONN_ERROR && held_.refusal.empty()) {
+        held_ = connect_quietly(name_.c_str());
+    }
+}
 
 // The library does not say why, so the process and the X server are asked what they offer.
-std::string window_failure()
+std::string DisplayAnswer::why_no_window() const
 {
 #ifdef HELLO_OPENGL
     const std::string needs = std::string{"the program needs OpenGL "} + HELLO_OPENGL + " or newer";
@@ -168,8 +158,7 @@ std::string window_failure()
     const std::string needs = "the program needs the OpenGL its raylib was built for";
     constexpr bool through_glx = true;
 #endif
-    const char* name = std::getenv("DISPLAY");
-    if (name == nullptr || *name == '\0') {
+    if (name_.empty()) {
         return "DISPLAY is unset or empty; run it on a graphical display";
     }
     // First, as asking the server below needs descriptors too.
@@ -179,29 +168,29 @@ std::string window_failure()
         return "the process may open only " + std::to_string(limit.rlim_cur) +
                " files at once (ulimit -n), too few for the X connection and OpenGL; raise the limit";
     }
-    const std::string display = std::string{"\""} + name + "\"";
-    if (held.error == XCB_CONN_CLOSED_MEM_INSUFFICIENT) {
+    const std::string display = "\"" + name_ + "\"";
+    if (held_.error == XCB_CONN_CLOSED_MEM_INSUFFICIENT) {
         return memory_shortage();
     }
-    if (held.error == XCB_CONN_CLOSED_INVALID_SCREEN) {
-        return "the X server of the display " + display + " has no screen " + std::to_string(held.screen);
+    if (held_.error == XCB_CONN_CLOSED_INVALID_SCREEN) {
+        return "the X server of the display " + display + " has no screen " + std::to_string(held_.screen);
     }
-    if (held.error != 0) {
-        if (!held.refusal.empty()) {
-            return "the X server of the display " + display + " refuses this user: " + held.refusal +
+    if (held_.error != 0) {
+        if (!held_.refusal.empty()) {
+            return "the X server of the display " + display + " refuses this user: " + held_.refusal +
                    "; check XAUTHORITY, or ask the display's owner to let you in (xhost)";
         }
         return "no X server answers on the display " + display;
     }
     // The server let the program in, and the library failed after. Asked again while the
     // first connection is held, so that the server cannot reset in between.
-    if (!answers(held)) {
+    if (!answers(held_)) {
         return "the X server of the display " + display + " went away or reset while the window opened";
     }
     if (!memory_to_spare()) {
         return memory_shortage();
     }
-    const Connection server = connect_quietly(name);
+    const Connection server = connect_quietly(name_.c_str());
     if (server.error != 0 && !server.refusal.empty()) {
         return "the X server of the display " + display +
                " let the program in once, then refused the library: " + server.refusal;
@@ -220,4 +209,4 @@ std::string window_failure()
     return "the X display " + display + " gave no OpenGL context the library could use; " + needs;
 }
 
-}  // namespace diagnosis
+}  // namespace start
