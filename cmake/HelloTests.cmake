@@ -11,12 +11,12 @@
 #                                     NAME-<path>SUFFIX, each GoogleTest test as TEST-opengl-<path>SUFFIX
 #              [SUFFIX suffix]        after each name, to tell apart runs of the same tests
 #              [TIMEOUT seconds]      60 unless given
-#              [ENVIRONMENT variable=value...])
+#              [ENVIRONMENT variable=value...]
+#              [RUN_ALONE suite...])  GoogleTest suites that measure time, each test run alone
 #
 # Tests run side by side (ctest -j), but for those that measure time, which run alone
-# (RUN_SERIAL): the GoogleTest tests whose suite's name ends in "Timed" (OnDisplayTimed,
-# OnEachOpenGLTimed), by that name alone, wherever they are registered. A COMMAND measures
-# no time.
+# (RUN_SERIAL): the GoogleTest suites the registration names after RUN_ALONE (by the
+# project's habit, those whose name ends in "Timed"). A COMMAND measures no time.
 #
 # HELLO_TIME_SCALE, a whole number from 1 to 999 (1 unless set), is how many times longer every time
 # limit is on a slow machine: read here, when the build is configured, it multiplies each
@@ -37,11 +37,13 @@ endif()
 
 # Run by ctest once the tests of one GoogleTest registration are known (`tests`): each gets
 # its environment (`environment`; GoogleTest's module keeps only the first of a list), and
-# those in a suite whose name ends in "Timed" run alone.
+# those of the suites in `alone` run alone.
 set(HELLO_GTEST_RULE [=[
 foreach(test IN LISTS tests)
   set_tests_properties("${test}" PROPERTIES ENVIRONMENT "${environment}")
-  if(test MATCHES "^[^.]*Timed\\.")
+  string(REGEX REPLACE "\\..*" "" suite "${test}")
+  list(FIND alone "${suite}" at)  # not IN_LIST: ctest reads this with no policies set
+  if(NOT at EQUAL -1)
     set_tests_properties("${test}" PROPERTIES RUN_SERIAL TRUE)
   endif()
 endforeach()
@@ -49,7 +51,7 @@ endforeach()
 
 function(hello_test)
   cmake_parse_arguments(PARSE_ARGV 0 arg "DISPLAY;EACH_OPENGL" "NAME;GTEST;FILTER;LABEL;TIMEOUT;SUFFIX"
-                        "COMMAND;ENVIRONMENT")
+                        "COMMAND;ENVIRONMENT;RUN_ALONE")
   if(NOT arg_LABEL OR NOT ((arg_NAME AND arg_COMMAND) OR arg_GTEST) OR arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "hello_test: give NAME and COMMAND, or GTEST, and a LABEL (${ARGV})")
   endif()
@@ -110,6 +112,6 @@ macro(hello_gtest suffix environment)
   # After the tests' own file, which the call above has just added.
   set(rule "${CMAKE_CURRENT_BINARY_DIR}/hello_gtest_${count}_rule.cmake")
   file(WRITE "${rule}" "set(tests \"\${hello_gtest_${count}}\")\nset(environment [==[${environment}]==])\n"
-                       "${HELLO_GTEST_RULE}")
+                       "set(alone [==[${arg_RUN_ALONE}]==])\n${HELLO_GTEST_RULE}")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${rule}")
 endmacro()
