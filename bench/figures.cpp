@@ -1,9 +1,9 @@
 // Measuring one program; see figures.hpp.
-#include "figures.hpp"
+#include "bench/figures.hpp"
 
-#include "measured_run.hpp"
-#include "percentile.hpp"
-#include "square.hpp"
+#include "bench/measured_run.hpp"
+#include "bench/percentile.hpp"
+#include "expected/square.hpp"
 
 #include <X11/keysym.h>
 #include <algorithm>

@@ -6,7 +6,7 @@
 //   figures.at("startup_cpu_ms");  // not_measured (NaN) where it could not be
 #pragma once
 
-#include "harness.hpp"
+#include "harness/harness.hpp"
 
 #include <chrono>
 #include <limits>

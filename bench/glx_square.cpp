@@ -1,7 +1,7 @@
 // The program's frame drawn straight on Xlib and GLX, with no library between: one
 // window, one OpenGL context, a clear and a scissored clear for the square, frames paced
 // on absolute deadlines. The floor of what the picture costs on this X server and driver.
-#include "frame_deadline.hpp"
+#include "bench/frame_deadline.hpp"
 
 #include <GL/gl.h>
 #include <GL/glx.h>

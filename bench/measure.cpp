@@ -8,9 +8,9 @@
 //   measure [--quick] [--runs N] --json FILE NAME=PROGRAM...
 //   measure --startup N --json FILE NAME=PROGRAM...   start-up alone, N interleaved runs
 //   measure --soak MINUTES --json FILE NAME=PROGRAM
-#include "figures.hpp"
-#include "report.hpp"
-#include "soak.hpp"
+#include "bench/figures.hpp"
+#include "bench/report.hpp"
+#include "bench/soak.hpp"
 
 #include <exception>
 #include <iostream>

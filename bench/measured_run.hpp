@@ -5,8 +5,8 @@
 //   first.cpu_ms;  // the CPU it had spent by the frame that first showed the square
 #pragma once
 
-#include "figures.hpp"
-#include "harness.hpp"
+#include "bench/figures.hpp"
+#include "harness/harness.hpp"
 
 #include <string>
 #include <sys/types.h>

@@ -1,5 +1,5 @@
 // The benchmark's percentiles: the usual median, and no figure from no sample.
-#include "percentile.hpp"
+#include "bench/percentile.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The benchmark's table and JSON; see report.hpp.
-#include "report.hpp"
+#include "bench/report.hpp"
 
-#include "percentile.hpp"
+#include "bench/percentile.hpp"
 
 #include <cmath>
 #include <fstream>

@@ -5,7 +5,7 @@
 //   write_json("build/bench/results.json", all_figures, settings, subjects, results);
 #pragma once
 
-#include "figures.hpp"
+#include "bench/figures.hpp"
 
 #include <map>
 #include <nlohmann/json.hpp>

@@ -1,7 +1,7 @@
 // The program's frame drawn with SDL2's 2D renderer instead of raylib, as a user would
 // write it: the default (accelerated) renderer, frames paced on absolute deadlines. What
 // the same picture costs on the stack a user might pick instead.
-#include "frame_deadline.hpp"
+#include "bench/frame_deadline.hpp"
 
 #include <SDL.h>
 #include <cstdio>

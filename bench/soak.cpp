@@ -1,9 +1,9 @@
 // The soak; see soak.hpp.
-#include "soak.hpp"
+#include "bench/soak.hpp"
 
-#include "harness.hpp"
-#include "measured_run.hpp"
-#include "report.hpp"
+#include "bench/measured_run.hpp"
+#include "bench/report.hpp"
+#include "harness/harness.hpp"
 
 #include <X11/keysym.h>
 #include <algorithm>

@@ -1,7 +1,7 @@
 // xcompmgr on an Xvfb of its own; see compositor.hpp.
-#include "compositor.hpp"
+#include "desktops/compositor.hpp"
 
-#include "harness.hpp"
+#include "harness/harness.hpp"
 
 #include <X11/Xlib.h>
 #include <stdexcept>

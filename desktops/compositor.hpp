@@ -4,9 +4,9 @@
 //   Program program{path, {.display = compositor.display().name()}}; compositor.screen();
 #pragma once
 
-#include "image.hpp"
-#include "program.hpp"
-#include "virtual_display.hpp"
+#include "harness/image.hpp"
+#include "harness/process/program.hpp"
+#include "harness/virtual_display.hpp"
 
 #include <memory>
 #include <optional>

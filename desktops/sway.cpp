@@ -1,5 +1,5 @@
 // sway and its Xwayland; see sway.hpp.
-#include "sway.hpp"
+#include "desktops/sway.hpp"
 
 #include <X11/Xlib.h>
 #include <cstdint>

@@ -4,7 +4,7 @@
 //   Program program{sway.reachable(path), sway.client_options()}; sway.find("Hello, raylib");
 #pragma once
 
-#include "harness.hpp"
+#include "harness/harness.hpp"
 
 #include <filesystem>
 #include <memory>

@@ -1,8 +1,8 @@
 // The window managers the tests run the program under; see window_manager.hpp.
-#include "window_manager.hpp"
+#include "desktops/window_manager.hpp"
 
-#include "harness.hpp"
-#include "x_properties.hpp"
+#include "harness/harness.hpp"
+#include "harness/x_properties.hpp"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

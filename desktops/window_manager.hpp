@@ -5,11 +5,11 @@
 //   Program program{path, {.display = manager.display().name()}}; work_area(manager.display().connection());
 #pragma once
 
-#include "connection.hpp"
-#include "files.hpp"
-#include "monitors.hpp"
-#include "program.hpp"
-#include "virtual_display.hpp"
+#include "harness/connection.hpp"
+#include "harness/monitors.hpp"
+#include "harness/process/files.hpp"
+#include "harness/process/program.hpp"
+#include "harness/virtual_display.hpp"
 
 #include <memory>
 #include <optional>

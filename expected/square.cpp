@@ -1,5 +1,5 @@
 // What a frame of the program must show; see square.hpp.
-#include "square.hpp"
+#include "expected/square.hpp"
 
 #include <algorithm>
 #include <cstddef>

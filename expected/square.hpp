@@ -1,8 +1,8 @@
 // What a frame of the program must show: the red square, alone, on black.
 #pragma once
 
-#include "expected_window.hpp"
-#include "image.hpp"
+#include "expected/expected_window.hpp"
+#include "harness/image.hpp"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 // Another client's window; see client_window.hpp.
-#include "client_window.hpp"
+#include "harness/client_window.hpp"
 
-#include "x_properties.hpp"
+#include "harness/x_properties.hpp"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

@@ -4,8 +4,8 @@
 //   window->focus(); window->tap(XK_d); const auto pixels = window->grab();
 #pragma once
 
-#include "connection.hpp"
-#include "image.hpp"
+#include "harness/connection.hpp"
+#include "harness/image.hpp"
 
 #include <optional>
 #include <string>

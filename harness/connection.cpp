@@ -1,7 +1,7 @@
 // The harness's own connections to X servers; see connection.hpp.
-#include "connection.hpp"
+#include "harness/connection.hpp"
 
-#include "removed_on_signal.hpp"
+#include "harness/process/removed_on_signal.hpp"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>

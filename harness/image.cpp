@@ -1,5 +1,5 @@
 // Pictures read back from windows; see image.hpp.
-#include "image.hpp"
+#include "harness/image.hpp"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // A second monitor through RandR; see monitors.hpp.
-#include "monitors.hpp"
+#include "harness/monitors.hpp"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>

@@ -6,7 +6,7 @@
 //   const Area right = add_primary_monitor_on_the_right(display.connection());
 #pragma once
 
-#include "connection.hpp"
+#include "harness/connection.hpp"
 
 namespace harness {
 

@@ -1,7 +1,7 @@
 // Counting the frames a window presents; see presented_frames.hpp.
-#include "presented_frames.hpp"
+#include "harness/presented_frames.hpp"
 
-#include "x_properties.hpp"
+#include "harness/x_properties.hpp"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xdamage.h>

@@ -3,10 +3,10 @@
 //   presents.wait_past(3, seconds{10}); const auto frame = presents.grab(window);
 #pragma once
 
-#include "child_process.hpp"
-#include "client_window.hpp"
-#include "connection.hpp"
-#include "image.hpp"
+#include "harness/client_window.hpp"
+#include "harness/connection.hpp"
+#include "harness/image.hpp"
+#include "harness/process/child_process.hpp"
 
 #include <cstddef>
 #include <deque>

@@ -1,5 +1,5 @@
 // An X server that refuses every connection; see refusing_server.hpp.
-#include "refusing_server.hpp"
+#include "harness/refusing_server.hpp"
 
 #include <cstddef>
 #include <cstring>

@@ -1,8 +1,8 @@
 // A server held while a window waits to be mapped; see server_grab.hpp.
-#include "server_grab.hpp"
+#include "harness/server_grab.hpp"
 
-#include "program.hpp"
-#include "x_properties.hpp"
+#include "harness/process/program.hpp"
+#include "harness/x_properties.hpp"
 
 #include <X11/Xlib.h>
 

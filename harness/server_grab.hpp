@@ -6,8 +6,8 @@
 //   if (grab.wait_for_request(seconds{30}, &program)) { /* the server is held */ grab.release(); }
 #pragma once
 
-#include "connection.hpp"
-#include "time_limit.hpp"
+#include "harness/connection.hpp"
+#include "harness/process/time_limit.hpp"
 
 namespace harness {
 

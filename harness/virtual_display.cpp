@@ -1,8 +1,8 @@
 // An X server of the harness's own; see virtual_display.hpp.
-#include "virtual_display.hpp"
+#include "harness/virtual_display.hpp"
 
-#include "descriptor.hpp"
-#include "time_limit.hpp"
+#include "harness/process/descriptor.hpp"
+#include "harness/process/time_limit.hpp"
 
 #include <X11/Xlib.h>
 #include <array>

@@ -3,9 +3,9 @@
 //   Program program{path, {.display = display.name()}};
 #pragma once
 
-#include "connection.hpp"
-#include "files.hpp"
-#include "x_server.hpp"
+#include "harness/connection.hpp"
+#include "harness/process/files.hpp"
+#include "harness/x_server.hpp"
 
 #include <memory>
 #include <string>

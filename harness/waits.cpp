@@ -1,7 +1,7 @@
 // Waiting on an X server; see waits.hpp.
-#include "waits.hpp"
+#include "harness/waits.hpp"
 
-#include "x_properties.hpp"
+#include "harness/x_properties.hpp"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xdamage.h>

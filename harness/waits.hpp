@@ -3,10 +3,10 @@
 //   wait_until(display.connection(), seconds{5}, [&] { return window->is_focused(); });
 #pragma once
 
-#include "child_process.hpp"
-#include "client_window.hpp"
-#include "connection.hpp"
-#include "program.hpp"
+#include "harness/client_window.hpp"
+#include "harness/connection.hpp"
+#include "harness/process/child_process.hpp"
+#include "harness/process/program.hpp"
 
 #include <functional>
 #include <optional>

@@ -1,5 +1,5 @@
 // Xlib's properties, trees and messages for the harness; see x_properties.hpp.
-#include "x_properties.hpp"
+#include "harness/x_properties.hpp"
 
 #include <X11/Xatom.h>
 #include <X11/extensions/Xdamage.h>

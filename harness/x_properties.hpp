@@ -4,7 +4,7 @@
 //   const auto node = query_tree(display, window);  // its root, parent and children
 #pragma once
 
-#include "child_process.hpp"
+#include "harness/process/child_process.hpp"
 
 #include <X11/Xlib.h>
 #include <initializer_list>

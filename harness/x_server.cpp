@@ -1,7 +1,7 @@
 // The X servers' command lines; see x_server.hpp.
-#include "x_server.hpp"
+#include "harness/x_server.hpp"
 
-#include "program.hpp"
+#include "harness/process/program.hpp"
 
 #include <cstdlib>
 #include <fstream>

@@ -3,8 +3,8 @@
 // with Escape and reports how it ended. Exits 0 when all of that worked.
 //
 //   headless-run PROGRAM OUTPUT_DIR
-#include "harness.hpp"
-#include "square.hpp"
+#include "expected/square.hpp"
+#include "harness/harness.hpp"
 
 #include <X11/keysym.h>
 #include <cerrno>

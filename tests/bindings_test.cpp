@@ -1,6 +1,6 @@
 // The bindings, called directly, over the stand-in library.
 #include "bindings.hpp"
-#include "fake_raylib.hpp"
+#include "tests/fake_raylib.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

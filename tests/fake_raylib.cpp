@@ -1,5 +1,5 @@
 // The scripted stand-in for the raylib C library; see fake_raylib.hpp.
-#include "fake_raylib.hpp"
+#include "tests/fake_raylib.hpp"
 
 #include <raylib.h>
 

@@ -1,7 +1,7 @@
 // The program's window loop: the real program, linked with the stand-in library,
 // run as a child process with a script of frames.
-#include "program.hpp"
-#include "time_limit.hpp"
+#include "harness/process/program.hpp"
+#include "harness/process/time_limit.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -3,10 +3,10 @@
 // call OpenGL directly are compared and reported, not held to it. The differences our
 // build makes on purpose are held to exactly what they are: keys tapped between two
 // frames, and under a compositor on screens of 30 and 16 bits an opaque visual.
-#include "compositor.hpp"
-#include "harness.hpp"
-#include "scenes.h"
-#include "window_manager.hpp"
+#include "deps/tests/scenes.h"
+#include "desktops/compositor.hpp"
+#include "desktops/window_manager.hpp"
+#include "harness/harness.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The OpenGL state a frame leaves; see frame_state.h.
-#include "frame_state.h"
+#include "deps/tests/frame_state.h"
 
 #include <GL/gl.h>
 #include <dlfcn.h>

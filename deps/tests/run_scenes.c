@@ -20,9 +20,9 @@
 // is in the working directory: by then each key named (by its X keysym name) has been
 // pressed and released, in order; one named KEYSYM/down only pressed, and held a while,
 // one named KEYSYM/up only released.
-#include "frame_state.h"
-#include "scene_table.h"
-#include "scenes.h"
+#include "deps/tests/frame_state.h"
+#include "deps/tests/scene_table.h"
+#include "deps/tests/scenes.h"
 
 #include <raylib.h>
 

@@ -1,9 +1,9 @@
 // The scenes, drawn through raylib's API: shapes, text, textures, blending, shaders, render
 // textures, 3D, resizes, keys, pacing, placement and focus, each a few frames long. The scene
 // program (run_scenes.c) runs them and writes out what each frame left.
-#include "scenes.h"
+#include "deps/tests/scenes.h"
 
-#include "scene_table.h"
+#include "deps/tests/scene_table.h"
 
 #include <raylib.h>
 

@@ -1,5 +1,5 @@
 // Starting child processes and waiting for them; see child_process.hpp.
-#include "child_process.hpp"
+#include "harness/process/child_process.hpp"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,7 +1,7 @@
 // Waiting for files another process writes; see file_wait.hpp.
-#include "file_wait.hpp"
+#include "harness/process/file_wait.hpp"
 
-#include "descriptor.hpp"
+#include "harness/process/descriptor.hpp"
 
 #include <algorithm>
 #include <array>

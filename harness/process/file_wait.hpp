@@ -3,7 +3,7 @@
 //                  program.pid());
 #pragma once
 
-#include "child_process.hpp"
+#include "harness/process/child_process.hpp"
 
 #include <filesystem>
 #include <functional>

@@ -1,7 +1,7 @@
 // Files the harness reads, and its temporary directories; see files.hpp.
-#include "files.hpp"
+#include "harness/process/files.hpp"
 
-#include "removed_on_signal.hpp"
+#include "harness/process/removed_on_signal.hpp"
 
 #include <cerrno>
 #include <cstdlib>

@@ -4,7 +4,7 @@
 //   const std::string said = read_whole(home.path() / "log");
 #pragma once
 
-#include "child_process.hpp"
+#include "harness/process/child_process.hpp"
 
 #include <filesystem>
 #include <optional>

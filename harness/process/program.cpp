@@ -1,9 +1,9 @@
 // Runs a program as a child process; see program.hpp.
-#include "program.hpp"
+#include "harness/process/program.hpp"
 
-#include "descriptor.hpp"
-#include "file_wait.hpp"
-#include "removed_on_signal.hpp"
+#include "harness/process/descriptor.hpp"
+#include "harness/process/file_wait.hpp"
+#include "harness/process/removed_on_signal.hpp"
 
 #include <algorithm>
 #include <cstring>

@@ -5,8 +5,8 @@
 //   const auto ending = program.wait(time_limit(seconds{30}));  // nothing on time-out; program.report() says why
 #pragma once
 
-#include "child_process.hpp"
-#include "files.hpp"
+#include "harness/process/child_process.hpp"
+#include "harness/process/files.hpp"
 
 #include <filesystem>
 #include <functional>

@@ -1,5 +1,5 @@
 // The directories removed on a signal; see removed_on_signal.hpp.
-#include "removed_on_signal.hpp"
+#include "harness/process/removed_on_signal.hpp"
 
 #include <array>
 #include <cerrno>

@@ -1,5 +1,5 @@
 // An environment variable set for a while; see scoped_variable.hpp.
-#include "scoped_variable.hpp"
+#include "harness/process/scoped_variable.hpp"
 
 #include <cstdlib>
 #include <utility>

@@ -1,5 +1,5 @@
 // The time limits' scale; see time_limit.hpp.
-#include "time_limit.hpp"
+#include "harness/process/time_limit.hpp"
 
 #include <chrono>
 #include <cstdlib>

@@ -5,7 +5,7 @@
 //   WindowManager manager{"xfwm4"};       // waited for within start_limit()
 #pragma once
 
-#include "child_process.hpp"
+#include "harness/process/child_process.hpp"
 
 #include <string>
 

@@ -1,8 +1,8 @@
 // The program on the desktops people use: under an X11 window manager that frames and
 // focuses it, and on a Wayland compositor through Xwayland; and known to the desktop by
 // the window class its desktop entry names.
-#include "desktops.hpp"
-#include "window_test.hpp"
+#include "tests/e2e/desktops.hpp"
+#include "tests/e2e/window_test.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // What the desktop tests do on their screens; see desktops.hpp.
-#include "desktops.hpp"
+#include "tests/e2e/desktops.hpp"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>

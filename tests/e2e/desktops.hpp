@@ -2,10 +2,10 @@
 // on an Xvfb, and sway with its Xwayland), and what the desktop tests do on their screens.
 #pragma once
 
-#include "compositor.hpp"
-#include "harness.hpp"
-#include "sway.hpp"
-#include "window_manager.hpp"
+#include "desktops/compositor.hpp"
+#include "desktops/sway.hpp"
+#include "desktops/window_manager.hpp"
+#include "harness/harness.hpp"
 
 #include <filesystem>
 #include <memory>

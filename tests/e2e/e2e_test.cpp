@@ -1,6 +1,6 @@
 // The real program, with the real library, on a real X server: what a user sees and does.
-#include "key_storm.hpp"
-#include "window_test.hpp"
+#include "tests/e2e/key_storm.hpp"
+#include "tests/e2e/window_test.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

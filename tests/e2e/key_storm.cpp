@@ -1,5 +1,5 @@
 // The key storm's steering; see key_storm.hpp.
-#include "key_storm.hpp"
+#include "tests/e2e/key_storm.hpp"
 
 #include <X11/keysym.h>
 #include <array>

@@ -3,7 +3,7 @@
 // stays where it can be found.
 #pragma once
 
-#include "square.hpp"
+#include "expected/square.hpp"
 
 #include <random>
 #include <set>

@@ -2,7 +2,7 @@
 // leaves (Xvfb started by hand or by xvfb-run, without -noreset), run right after a run,
 // or right after a tool such as xdpyinfo came and went, with nothing of the tests' own
 // holding the server while it starts.
-#include "window_test.hpp"
+#include "tests/e2e/window_test.hpp"
 
 #include <gtest/gtest.h>
 

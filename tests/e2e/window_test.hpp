@@ -2,8 +2,8 @@
 // fixture that watches the program's window frame by frame.
 #pragma once
 
-#include "harness.hpp"
-#include "square.hpp"
+#include "expected/square.hpp"
+#include "harness/harness.hpp"
 
 #include <gtest/gtest.h>
 

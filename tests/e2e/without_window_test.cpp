@@ -1,7 +1,7 @@
 // The program where no window can be had: without a display, or with one that refuses
 // it or offers no OpenGL the library can use, it says why in one line and exits with
 // status 1.
-#include "window_test.hpp"
+#include "tests/e2e/window_test.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

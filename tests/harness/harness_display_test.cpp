@@ -1,9 +1,9 @@
 // The harness's own behaviour, which the other tests rest on: its frame comparison names
 // the first differing pixel, a program that ends before its window is reported at once,
 // and an Xvfb that cannot start says why.
-#include "expected_window.hpp"
-#include "harness.hpp"
-#include "square.hpp"
+#include "expected/expected_window.hpp"
+#include "expected/square.hpp"
+#include "harness/harness.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

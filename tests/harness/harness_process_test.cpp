@@ -1,8 +1,8 @@
 // The tests' own child-process runner: what a test sees when the program cannot start,
 // and what the child must not inherit.
-#include "program.hpp"
-#include "scoped_variable.hpp"
-#include "time_limit.hpp"
+#include "harness/process/program.hpp"
+#include "harness/process/scoped_variable.hpp"
+#include "harness/process/time_limit.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

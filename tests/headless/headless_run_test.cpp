@@ -1,6 +1,6 @@
 // The headless run (./run.sh with no display): when its X server dies or it is stopped by a
 // signal it says so and leaves no temporary file behind, and a bad TMPDIR is named.
-#include "harness.hpp"
+#include "harness/harness.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The tests' main, run on a probe of three tests: a filter pattern that names no test fails
 // the run whatever else it names, and a skip exits 77 saying why on one line.
-#include "program.hpp"
-#include "time_limit.hpp"
+#include "harness/process/program.hpp"
+#include "harness/process/time_limit.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
