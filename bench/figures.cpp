@@ -3,7 +3,7 @@
 
 #include "bench/measured_run.hpp"
 #include "bench/percentile.hpp"
-#include "expected/square.hpp"
+#include "expected/find_square.hpp"
 
 #include <X11/keysym.h>
 #include <algorithm>

@@ -1,7 +1,7 @@
 // A program under measurement; see measured_run.hpp.
 #include "bench/measured_run.hpp"
 
-#include "expected/square.hpp"
+#include "expected/find_square.hpp"
 
 #include <chrono>
 #include <filesystem>

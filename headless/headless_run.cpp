@@ -3,7 +3,7 @@
 // with Escape and reports how it ended. Exits 0 when all of that worked.
 //
 //   headless-run PROGRAM OUTPUT_DIR
-#include "expected/square.hpp"
+#include "expected/find_square.hpp"
 #include "harness/harness.hpp"
 
 #include <X11/keysym.h>

@@ -3,7 +3,7 @@
 // stays where it can be found.
 #pragma once
 
-#include "expected/square.hpp"
+#include "expected/find_square.hpp"
 
 #include <random>
 #include <set>

@@ -2,7 +2,7 @@
 // fixture that watches the program's window frame by frame.
 #pragma once
 
-#include "expected/square.hpp"
+#include "expected/find_square.hpp"
 #include "harness/harness.hpp"
 
 #include <gtest/gtest.h>

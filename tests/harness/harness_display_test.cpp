@@ -2,7 +2,7 @@
 // the first differing pixel, a program that ends before its window is reported at once,
 // and an Xvfb that cannot start says why.
 #include "expected/expected_window.hpp"
-#include "expected/square.hpp"
+#include "expected/find_square.hpp"
 #include "harness/harness.hpp"
 
 #include <gmock/gmock.h>
