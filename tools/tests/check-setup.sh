@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The README's commands and the scripts they run, under bad conditions, each in a copy of
 # the checkout (never one that holds a build of its own, or one with the library build
-# copied in): unknown arguments, no network, a small disk, two set-ups at once, a
-# read-only checkout, a patch of ours that no longer applies (and then mended), a kept
-# source changed, ./test.sh stopped. Each case must end with the one line it gives, and its time is
-# printed. Needs root, for a network namespace (unshare -n) and small file systems.
+# copied in): unknown arguments, no network, a small disk, a full one (built, and during
+# the library's build), a run with nothing changed, two set-ups at once, a read-only
+# checkout, a patch of ours that no longer applies (and then mended), one left out of its
+# series, a kept source changed, ./test.sh stopped. Each case must end with the one line it
+# gives, and its time is printed. Needs root, for a network namespace (unshare -n) and
+# small file systems.
 #   tools/tests/check-setup.sh CHECKOUT
 [ -n "${BASH_VERSION:-}" ] || exec bash "$0" "$@"
 set -euo pipefail
