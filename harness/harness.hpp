@@ -24,7 +24,7 @@
 #include "harness/process/file_wait.hpp"
 #include "harness/process/files.hpp"
 #include "harness/process/program.hpp"
-#include "harness/process/scoped_variable.hpp"
+#include "harness/process/scoped_environment_variable.hpp"
 #include "harness/process/time_limit.hpp"
 #include "harness/refusing_server.hpp"
 #include "harness/server_grab.hpp"

@@ -195,7 +195,7 @@ TEST(UnderXvfbRun, EachOfManyRunsBackToBackOpensItsWindow)
     const XvfbRun server{"-screen 0 1024x768x24 -audit 4"};
     // The program and the tests' own connections show the server's cookie, as xvfb-run's
     // command would.
-    const harness::ScopedVariable cookie{"XAUTHORITY", server.authority()};
+    const harness::ScopedEnvironmentVariable cookie{"XAUTHORITY", server.authority()};
     expect_each_run_starts(server.display(), [&] { return harness::read_whole(server.log()); });
 }
 

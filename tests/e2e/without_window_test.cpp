@@ -57,7 +57,7 @@ TEST(WithoutWindow, ProgramSaysWhyInOneLineAndExitsWithStatusOne)
     const harness::VirtualDisplay with_glx;
     // The tests' own connection to it shows the cookie, as its owner's would.
     const auto with_cookie = [&] {
-        const harness::ScopedVariable shown{"XAUTHORITY", server_cookie.string()};
+        const harness::ScopedEnvironmentVariable shown{"XAUTHORITY", server_cookie.string()};
         return std::make_unique<harness::VirtualDisplay>(1024, 768,
                                                          std::vector<std::string>{"-auth", server_cookie.string()});
     }();

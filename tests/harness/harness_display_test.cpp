@@ -55,7 +55,7 @@ TEST(Harness, XvfbThatCannotStartSaysWhy)
 {
     std::string error;
     try {
-        const harness::ScopedVariable path{"PATH", "/nonexistent"};
+        const harness::ScopedEnvironmentVariable path{"PATH", "/nonexistent"};
         const harness::VirtualDisplay display;
     } catch (const std::runtime_error& e) {
         error = e.what();

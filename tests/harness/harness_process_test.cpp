@@ -1,7 +1,7 @@
 // The tests' own child-process runner: what a test sees when the program cannot start,
 // and what the child must not inherit.
 #include "harness/process/program.hpp"
-#include "harness/process/scoped_variable.hpp"
+#include "harness/process/scoped_environment_variable.hpp"
 #include "harness/process/time_limit.hpp"
 
 #include <gmock/gmock.h>
@@ -133,7 +133,7 @@ TEST(Runner, EndingAProgramEndsWhatItStarted)
 TEST(RunnerDeathTest, ChildThatIgnoresSigtermIsKilledWhateverTheTimeScale)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");  // a process of its own, that reads the scale afresh
-    const harness::ScopedVariable scale{"HELLO_TIME_SCALE", "999"};
+    const harness::ScopedEnvironmentVariable scale{"HELLO_TIME_SCALE", "999"};
     const auto ended_by_its_runner = [] {
         std::array<int, 2> told{-1, -1};
         if (pipe(told.data()) != 0) {
@@ -159,7 +159,7 @@ TEST(RunnerDeathTest, TemporaryFilesAreRemovedWhenTheTestsAreStopped)
     const harness::TemporaryDirectory dir{"hello-raylib-runner"};
     const std::string scratch = dir.path().string();
     {
-        const harness::ScopedVariable tmpdir{"TMPDIR", scratch};
+        const harness::ScopedEnvironmentVariable tmpdir{"TMPDIR", scratch};
         for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
             const auto stopped_with = [](int stop) {
                 const harness::Program program{"/bin/sleep", {.wrapper = {"/bin/sleep", "10"}}};

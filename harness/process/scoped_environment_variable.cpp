@@ -1,5 +1,5 @@
-// An environment variable set for a while; see scoped_variable.hpp.
-#include "harness/process/scoped_variable.hpp"
+// An environment variable set for a while; see scoped_environment_variable.hpp.
+#include "harness/process/scoped_environment_variable.hpp"
 
 #include <cstdlib>
 #include <utility>
@@ -18,7 +18,8 @@ void put(const std::string& name, const std::optional<std::string>& value)
 
 }  // namespace
 
-ScopedVariable::ScopedVariable(std::string name, const std::optional<std::string>& value) : name_{std::move(name)}
+ScopedEnvironmentVariable::ScopedEnvironmentVariable(std::string name, const std::optional<std::string>& value)
+    : name_{std::move(name)}
 {
     if (const char* old = std::getenv(name_.c_str())) {
         saved_ = old;
@@ -26,6 +27,6 @@ ScopedVariable::ScopedVariable(std::string name, const std::optional<std::string
     put(name_, value);
 }
 
-ScopedVariable::~ScopedVariable() { put(name_, saved_); }
+ScopedEnvironmentVariable::~ScopedEnvironmentVariable() { put(name_, saved_); }
 
 }  // namespace harness
