@@ -27,24 +27,17 @@ done
 files=$(mktemp) owners=$(mktemp) named=$(mktemp)
 trap 'rm -f "$files" "$owners" "$named"' EXIT
 {
-  # The tools, by the name the build calls them and by the file that name leads to.
-  for tool in gcc g++ cc c++ as ld ar ranlib cmake make patch "$(gcc -print-prog-name=cc1)" \
-    "$(gcc -print-prog-name=cc1plus)" "$(gcc -print-prog-name=collect2)"; do
-    path=$(command -v "$tool" 2>/dev/null) || continue
-    echo "$path"
-    readlink -f "$path"
-  done
-  # What makes the package: cpack (with the libraries it runs with: libarchive writes the
+  # The tools, by the name the build calls them (each is followed to its file below); and
+  # what makes the package: cpack (with the libraries it runs with: libarchive writes the
   # archives, zlib compresses them), dpkg-shlibdeps its Depends, gzip the docs, file what
   # it strips.
-  if [ -n "$package" ]; then
-    for tool in cpack gzip dpkg-deb dpkg-shlibdeps file; do
-      path=$(command -v "$tool" 2>/dev/null) || continue
-      echo "$path"
-      readlink -f "$path"
-    done
-    ldd "$(command -v cpack)" | sed -n 's/.* => \(\/[^ ]*\) .*/\1/p'
-  fi
+  tools=(gcc g++ cc c++ as ld ar ranlib cmake make patch "$(gcc -print-prog-name=cc1)"
+    "$(gcc -print-prog-name=cc1plus)" "$(gcc -print-prog-name=collect2)")
+  [ -z "$package" ] || tools+=(cpack gzip dpkg-deb dpkg-shlibdeps file)
+  for tool in "${tools[@]}"; do
+    command -v "$tool" 2>/dev/null || true
+  done
+  [ -z "$package" ] || ldd "$(command -v cpack)" | sed -n 's/.* => \(\/[^ ]*\) .*/\1/p'
   # A dependency file's words after its target, and the files a link map says were loaded;
   # of each, the system's files.
   for depfile in "${depfiles[@]}"; do

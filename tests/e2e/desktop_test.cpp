@@ -194,10 +194,7 @@ class UnderEachWindowManager : public WindowTest, public testing::WithParamInter
         // The program maps its window and waits for the frame while the manager cannot answer.
         // Whether that wait is over when it runs again or not, the verdict is the same.
         manager_->stall();
-        program_ = std::make_unique<harness::Program>(program_path(), harness::ProgramOptions{
-                                                                          .display = manager_->display().name(),
-                                                                          .wrapper = wrapper(),
-                                                                      });
+        launch_program(manager_->display());
         std::this_thread::sleep_for(slow);
         manager_->resume();
         find_window(manager_->display().connection());

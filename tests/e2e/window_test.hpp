@@ -14,6 +14,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace e2e {
@@ -103,12 +104,18 @@ class WindowTest : public testing::Test {
     // `options` names one, and waits for its window; a fatal failure when it does not come.
     void start_program(const harness::VirtualDisplay& display, harness::ProgramOptions options = {})
     {
+        launch_program(display, std::move(options));
+        find_window(display.connection());
+    }
+
+    // The same, without waiting for the window.
+    void launch_program(const harness::VirtualDisplay& display, harness::ProgramOptions options = {})
+    {
         options.display = display.name();
         if (options.wrapper.empty()) {
             options.wrapper = wrapper();
         }
         program_ = std::make_unique<harness::Program>(program_path(), options);
-        find_window(display.connection());
     }
 
     // Waits for the program's window on `display`; a fatal failure when it does not come.
