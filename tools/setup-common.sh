@@ -138,13 +138,12 @@ unlock_checkout() {
   unset setup_lock_fd HELLO_SETUP_LOCK_FD
 }
 
-# The megabytes free in the file system holding DIR.
-free_mb() { df -Pm "$1" | awk 'NR == 2 { print $4 }'; }
-
 # Whether the file system holding DIR is full (less than a megabyte free), for a step that
 # failed: its log may not even have been written.
+# Counted in kilobytes: df -m rounds the last part of a megabyte up, so a full disk with a
+# few blocks left would read as 1 MB free.
 disk_full() {
-  [ "$(free_mb "$1" 2>/dev/null)" -lt 1 ] 2>/dev/null
+  [ "$(df -Pk "$1" 2>/dev/null | awk 'NR == 2 { print $4 }')" -lt 1024 ] 2>/dev/null
 }
 
 # Builds the build preset PRESET, showing the compiler's words only when it fails, and
@@ -168,7 +167,7 @@ library_build_mb=150 library_build_what="building raylib and GLFW"
 
 need_space() {
   local dir=$1 mb=$2 what=$3 free
-  free=$(free_mb "$dir")
+  free=$(df -Pm "$dir" | awk 'NR == 2 { print $4 }')
   [ "$free" -ge "$mb" ] ||
     fail "only $free MB free in $dir, and $what needs about $mb MB: free some space and run again"
 }
