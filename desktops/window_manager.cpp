@@ -23,13 +23,16 @@ using std::chrono::milliseconds;
 struct KnownManager {
     std::string name;
     // Given, if empty, so that GCC's -Wmissing-field-initializers takes the table's entries.
+    std::string command = {};                 // NOLINT(readability-redundant-member-init): when not its name
     std::vector<std::string> arguments = {};  // NOLINT(readability-redundant-member-init)
     bool needs_bus = false;                   // a session bus, for its settings
     bool has_panel = false;                   // shows a panel of its own, which the work area leaves out
-    bool closes_on_request = true;            // on _NET_CLOSE_WINDOW; twm on a key of its own instead
-    bool names_itself = true;                 // on the root, as EWMH asks; twm knows no EWMH
+    WindowManager::Closing closing = WindowManager::Closing::on_request;
+    bool names_itself = true;  // on the root, as EWMH asks; twm knows no EWMH
     // Makes a window larger than the screen fullscreen, with no frame (jwm)
     bool fills_screen_with_large_windows = false;
+    // Puts the frame's corner, not the client area, where the window was asked to be (enlightenment)
+    bool frames_where_asked = false;
     // A service on that bus it starts, run here instead so that it ends with the test: one
     // the bus started would write its settings into the home as that is removed.
     std::string service = {};  // NOLINT(readability-redundant-member-init)
@@ -39,7 +42,7 @@ const std::vector<KnownManager>& known()
 {
     static const std::vector<KnownManager> all{
         {.name = "openbox"},
-        {.name = "twm", .closes_on_request = false, .names_itself = false},
+        {.name = "twm", .closing = WindowManager::Closing::on_key, .names_itself = false},
         {.name = "fluxbox", .has_panel = true},
         {.name = "xfwm4", .needs_bus = true, .service = "org.xfce.Xfconf"},
         {.name = "metacity", .needs_bus = true},
@@ -48,6 +51,13 @@ const std::vector<KnownManager>& known()
         {.name = "icewm", .has_panel = true},
         {.name = "kwin_x11", .needs_bus = true},
         {.name = "jwm", .has_panel = true, .fills_screen_with_large_windows = true},
+        // Its standard settings, which skip the questions of its first start.
+        {.name = "enlightenment",
+         .command = "enlightenment_start",
+         .arguments = {"-profile", "standard"},
+         .needs_bus = true,
+         .closing = WindowManager::Closing::on_close_button,
+         .frames_where_asked = true},
     };
     return all;
 }
@@ -118,7 +128,39 @@ const std::vector<std::string>& window_managers()
     return names;
 }
 
-unsigned long WindowManager::close_key() { return XK_F4; }
+bool WindowManager::close(const ClientWindow& window) const
+{
+    switch (closing_) {
+    case Closing::on_request:
+        window.close_through_manager();
+        return true;
+    case Closing::on_key:  // as .twmrc below says
+        window.focus();
+        window.tap(XK_F4);
+        return true;
+    case Closing::on_close_button:
+        break;
+    }
+    // At the title bar's right end, its middle 12 pixels in from the frame's right edge in
+    // enlightenment's default theme.
+    Display* connection = display_.connection();
+    const auto sides = frame_extents(connection, window.id());
+    const auto size = window.size();
+    int x = 0;
+    int y = 0;
+    ::Window child = 0;
+    if (!sides || !size ||
+        XTranslateCoordinates(connection, window.id(), DefaultRootWindow(connection), 0, 0, &x, &y, &child) == 0) {
+        return false;
+    }
+    const int button_x = x + size->first + sides->right - 12;
+    const int button_y = y - (sides->top / 2);
+    if (button_x < 0 || button_x >= DisplayWidth(connection, DefaultScreen(connection)) || button_y < 0) {
+        return false;
+    }
+    click(connection, button_x, button_y);
+    return true;
+}
 
 WindowManager::WindowManager(const std::string& name, int width, int height, XServer server)
     : name_{name}, display_{width, height, {}, 24, server}, home_{"hello-raylib-" + name}
@@ -130,9 +172,11 @@ WindowManager::WindowManager(const std::string& name, int width, int height, XSe
     if (found == nullptr) {
         throw std::runtime_error{"no window manager \"" + name + "\" is known to the tests"};
     }
-    closes_on_request_ = found->closes_on_request;
+    closing_ = found->closing;
     fills_screen_with_large_windows_ = found->fills_screen_with_large_windows;
-    if (!on_path(name)) {
+    frames_where_asked_ = found->frames_where_asked;
+    const std::string command = found->command.empty() ? name : found->command;
+    if (!on_path(command)) {
         throw WindowManagerUnavailable{name + " is not installed (./test.sh installs it)"};
     }
     // twm places a new window where the user clicks, holding the whole server meanwhile:
@@ -153,7 +197,7 @@ WindowManager::WindowManager(const std::string& name, int width, int height, XSe
         service_ = std::make_unique<Program>(service_program(found->service), options);
     }
     options.arguments = found->arguments;
-    manager_ = std::make_unique<Program>(name, options);
+    manager_ = std::make_unique<Program>(command, options);
     // Ready once it names itself on the root (a program's GLFW reads what it supports once,
     // at start) and a window of ours, mapped afresh, is framed: some name themselves before
     // they manage windows.

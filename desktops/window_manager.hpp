@@ -5,6 +5,7 @@
 //   Program program{path, {.display = manager.display().name()}}; work_area(manager.display().connection());
 #pragma once
 
+#include "harness/client_window.hpp"
 #include "harness/connection.hpp"
 #include "harness/monitors.hpp"
 #include "harness/process/files.hpp"
@@ -30,6 +31,11 @@ class WindowManagerUnavailable : public std::runtime_error {
 
 class WindowManager {
   public:
+    // How it closes a window for the tests: as a taskbar asks it (_NET_CLOSE_WINDOW), on a key
+    // of its own (twm, which knows no EWMH), or on a click on the frame's close button
+    // (enlightenment, which closes nothing on request).
+    enum class Closing { on_request, on_key, on_close_button };
+
     // `name` of window_managers(), on a screen of this size, of `server`. Throws
     // WindowManagerUnavailable when it is not installed or does not start, saying which, and
     // std::runtime_error when anything else (the X server) fails.
@@ -43,12 +49,14 @@ class WindowManager {
 
     [[nodiscard]] VirtualDisplay& display() { return display_; }
     [[nodiscard]] const std::string& name() const { return name_; }
-    // Whether it closes a window on _NET_CLOSE_WINDOW; twm does on a key of its own instead.
-    [[nodiscard]] bool closes_on_request() const { return closes_on_request_; }
+    // Closes the window as its user would, the way it takes: once. False where it cannot: the
+    // close button off the screen (enlightenment, on a screen narrower than the window).
+    bool close(const ClientWindow& window) const;
+    [[nodiscard]] Closing closing() const { return closing_; }
     // Whether it makes a window larger than the screen fullscreen, with no frame (jwm).
     [[nodiscard]] bool fills_screen_with_large_windows() const { return fills_screen_with_large_windows_; }
-    // The key twm is told to close the window under the pointer with.
-    static unsigned long close_key();
+    // Whether it puts the frame's corner, not the client area, where the window was asked to be.
+    [[nodiscard]] bool frames_where_asked() const { return frames_where_asked_; }
     // "running" or how it ended, and its standard error.
     std::string report();
     // Stops it (SIGSTOP) as a starved manager stops: windows mapped meanwhile wait for it.
@@ -58,8 +66,9 @@ class WindowManager {
 
   private:
     std::string name_;
-    bool closes_on_request_ = true;
+    Closing closing_ = Closing::on_request;
     bool fills_screen_with_large_windows_ = false;
+    bool frames_where_asked_ = false;
     bool stalled_ = false;
     VirtualDisplay display_;
     TemporaryDirectory home_;

@@ -169,6 +169,14 @@ bool ClientWindow::is_focused() const
     return holder == window_ && window_property(display_, DefaultRootWindow(display_), "_NET_ACTIVE_WINDOW") == window_;
 }
 
+void click(Display* display, int x, int y)
+{
+    XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XSync(display, False);
+}
+
 unsigned int keycode_now(Display* display, unsigned long keysym)
 {
     XSync(display, False);  // and so takes in a keymap changed meanwhile, for the key events sent

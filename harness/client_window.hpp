@@ -1,5 +1,5 @@
 // Another client's window, seen and driven through the harness's own connection: its
-// names, size and pixels, keys sent to it, and the requests a window manager makes.
+// names, size and pixels, keys and clicks sent to it, and the requests a window manager makes.
 //   const auto window = wait_for_window(display.connection(), "Hello, raylib", seconds{30});
 //   window->focus(); window->tap(XK_d); const auto pixels = window->grab();
 #pragma once
@@ -53,6 +53,9 @@ class ClientWindow {
     Display* display_;
     XWindow window_;
 };
+
+// A click of the first mouse button at (x, y) on the screen, through XTest.
+void click(Display* display, int x, int y);
 
 // The key code the server's keymap gives `keysym` now, read from the server afresh; 0 when
 // no key has it.

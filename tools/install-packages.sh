@@ -30,7 +30,8 @@ case "${1:-}" in
     xserver-xorg-core xserver-xorg-video-dummy tigervnc-standalone-server x11-xkb-utils
                                               # end-to-end and desktop tests on Xorg and Xvnc too; setxkbmap
     twm xfonts-base fluxbox xfwm4 xfconf metacity marco mate-settings-daemon-common mutter dbus-daemon
-    icewm kwin-x11 kwin-style-breeze jwm      # desktop tests: the other window managers, twm's fonts, the settings
+    icewm kwin-x11 kwin-style-breeze jwm enlightenment
+                                              # desktop tests: the other window managers, twm's fonts, the settings
                                               # and the session bus some of them need; KWin with its Breeze frames
     sway xwayland grim x11-xserver-utils      # desktop tests: a Wayland compositor, its X server, screenshots, xhost
     nlohmann-json3-dev                        # desktop tests: reading the compositor's window tree; the benchmark's JSON

@@ -161,9 +161,11 @@ INSTANTIATE_TEST_SUITE_P(Screens, UnderOpenboxOn,
 
 // Under each X11 window manager people run, on screens 600 pixels tall or less as on a
 // taller one: the window framed where its frame lies on the screen (centred as raylib
-// centres it, else with its frame centred where it fits, else at the screen's edge), so
-// its title bar is there to take, or, where the manager makes a window larger than the
-// screen fullscreen (jwm), as it chose; and the window manager's close ends the program with 0.
+// centres it, else with its frame centred where it fits, else at the screen's edge; or with
+// its frame's corner there, where the manager puts the frame where the window was asked to
+// be), so its title bar is there to take, or, where the manager makes a window larger than
+// the screen fullscreen (jwm), as it chose; and the window manager's close ends the program
+// with 0.
 struct ManagedScreen {
     std::string manager;
     Screen screen;
@@ -202,6 +204,24 @@ class UnderEachWindowManager : public WindowTest, public testing::WithParamInter
 
     std::string surroundings() override { return manager_ ? manager_->name() + ": " + manager_->report() : ""; }
 
+    // The manager's close ends the program with 0. enlightenment takes no click on a frame it
+    // is still bringing in (a quarter of a second after it is framed, here), and says nothing
+    // when that is over: its close button is clicked again, each tenth of the limit, until
+    // the program ends. Where that button lies off the screen, the window is asked to close
+    // as the button asks it.
+    void expect_the_managers_close_to_end_it()
+    {
+        const auto deadline = Clock::now() + (5 * slow);
+        do {
+            if (!manager_->close(*window_)) {
+                window_->request_close();
+                break;
+            }
+        } while (manager_->closing() == harness::WindowManager::Closing::on_close_button && !program_->wait(slow / 2) &&
+                 Clock::now() < deadline);
+        expect_clean_exit(5 * slow, "the window manager closed it");
+    }
+
     std::unique_ptr<harness::WindowManager> manager_;
 };
 
@@ -232,8 +252,15 @@ TEST_P(UnderEachWindowManager, FrameLiesOnTheScreenAndTheManagersCloseEndsThePro
         if (sides.top == 0) {
             return false;
         }
-        want = {place(area.x, area.width, expected::width, sides.left, sides.right),
-                place(area.y, area.height, expected::height, sides.top, sides.bottom)};
+        // One that puts the frame where the window was asked to be, and says the frame only
+        // once it is shown, has it where the window alone was placed (enlightenment).
+        if (manager_->frames_where_asked()) {
+            want = {place(area.x, area.width, expected::width, 0, 0) + sides.left,
+                    place(area.y, area.height, expected::height, 0, 0) + sides.top};
+        } else {
+            want = {place(area.x, area.width, expected::width, sides.left, sides.right),
+                    place(area.y, area.height, expected::height, sides.top, sides.bottom)};
+        }
         return std::abs(client.first - want.first) <= 1 && std::abs(client.second - want.second) <= 1;
     };
     // A window larger than the screen that the manager makes fullscreen (jwm) is left as it
@@ -248,8 +275,7 @@ TEST_P(UnderEachWindowManager, FrameLiesOnTheScreenAndTheManagersCloseEndsThePro
         EXPECT_TRUE(harness::wait_until(connection, start_limit, filled))
             << "the client area is at (" << client.first << ", " << client.second << "), not filling the "
             << screen.width << "x" << screen.height << " screen from its corner as " << manager_->name() << " chose";
-        window_->close_through_manager();
-        expect_clean_exit(5 * slow, "the window manager closed it");
+        expect_the_managers_close_to_end_it();
         return;
     }
     EXPECT_TRUE(harness::wait_until(connection, start_limit, placed))
@@ -261,13 +287,7 @@ TEST_P(UnderEachWindowManager, FrameLiesOnTheScreenAndTheManagersCloseEndsThePro
     EXPECT_GE(client.second - sides.top, 0) << "the title bar lies above the screen";
     EXPECT_GE(client.first - sides.left, 0) << "the frame lies left of the screen";
     EXPECT_EQ(window_->size(), std::make_pair(expected::width, expected::height));
-    if (manager_->closes_on_request()) {
-        window_->close_through_manager();
-    } else {
-        window_->focus();
-        window_->tap(harness::WindowManager::close_key());
-    }
-    expect_clean_exit(5 * slow, "the window manager closed it");
+    expect_the_managers_close_to_end_it();
     EXPECT_EQ(program_->err(), "");
 }
 
@@ -285,8 +305,9 @@ std::vector<ManagedScreen> managed_screens()
             }
         }
         // Narrower than the window: Breeze's frame has no side borders to keep on the screen,
-        // and jwm fills it. And KWin starved, which it once took as leave to place the window.
-        if (manager == "kwin_x11" || manager == "jwm") {
+        // jwm fills it, and enlightenment frames it from the screen's corner. And KWin starved, which it once took as
+        // leave to place the window.
+        if (manager == "kwin_x11" || manager == "jwm" || manager == "enlightenment") {
             all.push_back({manager, Screen{640, 480}});
         }
         if (manager == "kwin_x11") {

@@ -2,7 +2,6 @@
 #include "tests/e2e/desktops.hpp"
 
 #include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 
 namespace e2e {
 
@@ -15,14 +14,6 @@ std::optional<std::pair<int, int>> position_on_screen(harness::Display* display,
         return std::nullopt;
     }
     return std::pair{x, y};
-}
-
-void click(harness::Display* display, int x, int y)
-{
-    XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
-    XTestFakeButtonEvent(display, 1, True, CurrentTime);
-    XTestFakeButtonEvent(display, 1, False, CurrentTime);
-    XSync(display, False);
 }
 
 }  // namespace e2e

@@ -15,13 +15,12 @@
 
 namespace e2e {
 
+using harness::click;
 using harness::Compositor;
 using harness::Sway;
 using harness::TreeWindow;
 
 // A window's top-left corner on the screen, or nothing when it is gone.
 std::optional<std::pair<int, int>> position_on_screen(harness::Display* display, harness::XWindow window);
-// A click of the first mouse button at (x, y) on the screen, through XTest.
-void click(harness::Display* display, int x, int y);
 
 }  // namespace e2e
