@@ -51,7 +51,7 @@ class WindowManager {
     [[nodiscard]] const std::string& name() const { return name_; }
     // Closes the window as its user would, the way it takes: once. False where it cannot: the
     // close button off the screen (enlightenment, on a screen narrower than the window).
-    bool close(const ClientWindow& window) const;
+    [[nodiscard]] bool close(const ClientWindow& window) const;
     [[nodiscard]] Closing closing() const { return closing_; }
     // Whether it makes a window larger than the screen fullscreen, with no frame (jwm).
     [[nodiscard]] bool fills_screen_with_large_windows() const { return fills_screen_with_large_windows_; }
