@@ -305,8 +305,8 @@ std::vector<ManagedScreen> managed_screens()
             }
         }
         // Narrower than the window: Breeze's frame has no side borders to keep on the screen,
-        // jwm fills it, and enlightenment frames it from the screen's corner. And KWin starved, which it once took as
-        // leave to place the window.
+        // jwm fills it, and enlightenment frames it from the screen's corner. And KWin
+        // starved, which it once took as leave to place the window.
         if (manager == "kwin_x11" || manager == "jwm" || manager == "enlightenment") {
             all.push_back({manager, Screen{640, 480}});
         }
