@@ -204,14 +204,14 @@ class UnderEachWindowManager : public WindowTest, public testing::WithParamInter
 
     std::string surroundings() override { return manager_ ? manager_->name() + ": " + manager_->report() : ""; }
 
-    // The manager's close ends the program with 0. enlightenment takes no click on a frame it
-    // is still bringing in (a quarter of a second after it is framed, here), and says nothing
-    // when that is over: its close button is clicked again, each tenth of the limit, until
-    // the program ends. Where that button lies off the screen, the window is asked to close
-    // as the button asks it.
+    // The manager's close ends the program with 0. enlightenment takes no click on a frame
+    // until its own start is over (3.6 s after it started, here), nor on one it is still
+    // bringing in (a quarter of a second after framing it), and says neither: its close
+    // button is clicked again, each half of `slow`, until the program ends. Where that
+    // button lies off the screen, the window is asked to close as the button asks it.
     void expect_the_managers_close_to_end_it()
     {
-        const auto deadline = Clock::now() + (5 * slow);
+        const auto deadline = Clock::now() + start_limit;
         do {
             if (!manager_->close(*window_)) {
                 window_->request_close();
