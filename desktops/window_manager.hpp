@@ -12,6 +12,7 @@
 #include "harness/process/program.hpp"
 #include "harness/virtual_display.hpp"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -34,7 +35,7 @@ class WindowManager {
     // How it closes a window for the tests: as a taskbar asks it (_NET_CLOSE_WINDOW), on a key
     // of its own (twm, which knows no EWMH), or on a click on the frame's close button
     // (enlightenment, which closes nothing on request).
-    enum class Closing { on_request, on_key, on_close_button };
+    enum class Closing : std::uint8_t { on_request, on_key, on_close_button };
 
     // `name` of window_managers(), on a screen of this size, of `server`. Throws
     // WindowManagerUnavailable when it is not installed or does not start, saying which, and

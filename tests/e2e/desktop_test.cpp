@@ -211,14 +211,16 @@ class UnderEachWindowManager : public WindowTest, public testing::WithParamInter
     // button lies off the screen, the window is asked to close as the button asks it.
     void expect_the_managers_close_to_end_it()
     {
-        const auto deadline = Clock::now() + start_limit;
-        do {
+        const bool again = manager_->closing() == harness::WindowManager::Closing::on_close_button;
+        for (const auto deadline = Clock::now() + start_limit;;) {
             if (!manager_->close(*window_)) {
                 window_->request_close();
                 break;
             }
-        } while (manager_->closing() == harness::WindowManager::Closing::on_close_button && !program_->wait(slow / 2) &&
-                 Clock::now() < deadline);
+            if (!again || program_->wait(slow / 2) || Clock::now() >= deadline) {
+                break;
+            }
+        }
         expect_clean_exit(5 * slow, "the window manager closed it");
     }
 
