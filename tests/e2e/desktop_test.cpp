@@ -293,7 +293,7 @@ TEST_P(UnderEachWindowManager, FrameLiesOnTheScreenAndTheManagersCloseEndsThePro
     EXPECT_EQ(program_->err(), "");
 }
 
-// Each manager on each screen, and KWin on a narrow one; KWin and icewm on the short screens
+// Each manager on each screen, a narrow one among them; KWin and icewm on the short screens
 // ten times, as where they put the frame there once varied from run to run (KWin's, read
 // too early).
 std::vector<ManagedScreen> managed_screens()
@@ -306,12 +306,9 @@ std::vector<ManagedScreen> managed_screens()
                 all.push_back({manager, screen, run});
             }
         }
-        // Narrower than the window: Breeze's frame has no side borders to keep on the screen,
-        // jwm fills it, and enlightenment frames it from the screen's corner. And KWin
-        // starved, which it once took as leave to place the window.
-        if (manager == "kwin_x11" || manager == "jwm" || manager == "enlightenment") {
-            all.push_back({manager, Screen{640, 480}});
-        }
+        // Narrower than the window too (Breeze's frame has no side borders to keep on the
+        // screen). And KWin starved, which it once took as leave to place the window.
+        all.push_back({manager, Screen{640, 480}});
         if (manager == "kwin_x11") {
             for (const Screen screen : {Screen{1024, 600}, Screen{800, 480}}) {
                 for (int run = 0; run < 3; ++run) {
