@@ -45,7 +45,7 @@ root=$checkout
 lock_checkout
 deps=$root/build/deps
 prefix=$deps/prefix$variant
-stamp=$prefix/built-from.txt
+stamp=$prefix/built-from.txt  # its keys are in deps/build-steps/records.sh
 
 kept=$root/deps/sources
 
@@ -77,8 +77,6 @@ logged() {
 }
 
 patches=$root/deps/patches
-# The stamp's keys are in deps/build-steps/records.sh.
-patches=$root/deps/patches
 # The script and its steps, our patches and the records of the kept sources: a change to
 # any rebuilds.
 recipe=$({ cat "$0" "$(dirname "$0")"/build-steps/*.sh; find "$patches" -type f -print0 | LC_ALL=C sort -z | xargs -0 cat; cat "$kept"/*.txt; } |
@@ -86,9 +84,9 @@ recipe=$({ cat "$0" "$(dirname "$0")"/build-steps/*.sh; find "$patches" -type f 
 # The kept trees are checked on every run, built or not (a hash of about 15 MB, some 50 ms):
 # an edit to one stops here, instead of a build from the old one going on.
 kept_source glfw3
-glfw_name=$kept_name
+glfw_src=$kept_tree glfw_name=$kept_name
 kept_source raylib
-raylib_name=$kept_name
+raylib_src=$kept_tree raylib_name=$kept_name
 # Built: the prefix's recipe is this one, and the patched trees it was built from are whole
 # (the test that compiles raylib for every platform compiles that tree).
 if [ "$(stamp_value "$stamp" recipe 2>/dev/null)" = "$recipe" ] &&
@@ -104,10 +102,6 @@ staging=$deps/staging$variant
 rm -rf "$staging" "$builds"
 mkdir -p "$deps"
 need_space "$deps" "$library_build_mb" "$library_build_what"
-kept_source glfw3
-glfw_src=$kept_tree glfw_name=$kept_name
-kept_source raylib
-raylib_src=$kept_tree raylib_name=$kept_name
 
 apply_patches glfw "$glfw_src" "$glfw_name"
 glfw_build_src=$patched_src

@@ -1,20 +1,16 @@
 # shellcheck shell=bash disable=SC2154,SC2034  # its variables are set and read by deps/build-raylib.sh
 # Sourced by deps/build-raylib.sh: the stock build. Reads $prefix, $stock_prefix, $deps,
-# $builds, $variant, $opengl, $jobs, $library_options and $glfw_options, and uses
-# kept_source and logged.
+# $builds, $variant, $opengl, $jobs, $library_options, $glfw_options and the kept trees
+# checked already ($glfw_src, $raylib_src), and uses logged.
 
 # raylib with its default options, against GLFW as Debian ships it, with the same compiler
 # flags and GLFW options as ours, for the same OpenGL: what our patches alone change shows
 # against it.
 build_stock() {
-  local stamp=$stock_prefix/built-from.txt sources glfw_src raylib_src
+  local stamp=$stock_prefix/built-from.txt sources
   # Its stamp names the sources it was built from, by name, so that a moved checkout keeps it.
   sources=$(grep -E '^(glfw|raylib)-source: ' "$prefix/built-from.txt")
   [ "$(cat "$stamp" 2>/dev/null)" = "$sources" ] && return 0
-  kept_source glfw3
-  glfw_src=$kept_tree
-  kept_source raylib
-  raylib_src=$kept_tree
   echo "==> building GLFW and raylib as they ship ($(stamp_value "$prefix/built-from.txt" glfw-source), $(stamp_value "$prefix/built-from.txt" raylib-source)), for comparison"
   need_space "$deps" 60 "building raylib with its default options"
   local staging=$deps/staging-stock$variant
